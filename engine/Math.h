@@ -225,10 +225,11 @@ struct Vector3 {
     // The part of `v` perpendicular to `planeNormal`.
     static Vector3 ProjectOnPlane(Vector3 v, Vector3 planeNormal) { return v - Project(v, planeNormal); }
     // Unsigned angle in degrees, 0..180; 0 when either vector is (nearly) zero.
+    // (atan2 of the cross and dot products stays exact for tiny angles, where acos of the
+    // normalized dot product rounds to 0 below about 0.02 degrees.)
     static float Angle(Vector3 from, Vector3 to) {
-        const float denominator = std::sqrt(from.SqrMagnitude() * to.SqrMagnitude());
-        if (denominator < 1e-15f) return 0.0f;
-        return std::acos(Mathf::Clamp(Dot(from, to) / denominator, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+        if (from.SqrMagnitude() * to.SqrMagnitude() < 1e-30f) return 0.0f;
+        return std::atan2(Cross(from, to).Magnitude(), Dot(from, to)) * Mathf::Rad2Deg;
     }
     // `v` shortened to `maxLength` when it is longer.
     static Vector3 ClampMagnitude(Vector3 v, float maxLength) {
