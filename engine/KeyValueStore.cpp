@@ -75,25 +75,20 @@ std::string QueryText(sqlite3* db, const char* sql, const fs::path& file) {
     });
 }
 
-// Creates the table in an empty file, or checks that an existing file is a store of this version.
-void PrepareSchema(sqlite3* db, const fs::path& file) {
+// True for an empty (new) file, false for a store of this version; throws NotAStore for anything
+// else. Only reads, so that a file moved aside stays exactly as it was found.
+bool IsNewFile(sqlite3* db, const fs::path& file) {
     const int version = QueryInt(db, "PRAGMA user_version", file);
     if (version == 0) {
-        if (QueryInt(db, "SELECT count(*) FROM sqlite_schema", file) != 0)
-            throw NotAStore("a database of another application (tables without a store version)");
-        Exec(db,
-             "BEGIN;"
-             "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
-             "PRAGMA user_version = 1;"
-             "COMMIT;",
-             file);
-        return;
+        if (QueryInt(db, "SELECT count(*) FROM sqlite_schema", file) == 0) return true;
+        throw NotAStore("a database of another application (tables without a store version)");
     }
     if (version != kSchemaVersion)
         throw NotAStore("store version " + std::to_string(version) + ", expected " +
                         std::to_string(kSchemaVersion));
     const std::string integrity = QueryText(db, "PRAGMA quick_check", file);
     if (integrity != "ok") throw NotAStore("integrity check: " + integrity);
+    return false;
 }
 
 std::string_view ColumnText(sqlite3_stmt* row, int column) {
@@ -199,13 +194,20 @@ KeyValueStore::KeyValueStore(std::filesystem::path filePath) : filePath_(std::mo
                                    nullptr);
     db_.reset(db);
     Check(db, rc, "open", filePath_);
+    const bool isNew = IsNewFile(db, filePath_);
+    if (!isNew) Load();
     // In WAL mode with synchronous=NORMAL a commit is complete once written to the log: the OS keeps
     // it across a process kill, and a kill in the middle of a commit leaves that commit out whole.
     // Only power loss could drop the last commits, and even then the file stays readable.
     Exec(db, "PRAGMA journal_mode = WAL", filePath_);
     Exec(db, "PRAGMA synchronous = NORMAL", filePath_);
-    PrepareSchema(db, filePath_);
-    Load();
+    if (isNew)
+        Exec(db,
+             "BEGIN;"
+             "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+             "PRAGMA user_version = 1;"
+             "COMMIT;",
+             filePath_);
     upsert_.reset(Prepare(db,
                           "INSERT INTO kv(key, type, value) VALUES(?1, ?2, ?3) "
                           "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
