@@ -148,7 +148,7 @@ constexpr std::string_view JavaTypeNameOf() {
     else static_assert(unsupportedType<R>, "not a type the Java bridge can return");
 }
 
-// `position` is empty for a result, or e.g. "argument 2 of ".
+// `position` is empty for a result, or e.g. "as argument 2 of ".
 [[noreturn]] void ThrowTypeMismatch(std::string_view expected, const JavaValue& got, std::string_view position,
                                     std::string_view className, std::string_view member);
 [[noreturn]] void ThrowMissingArgument(std::size_t index, std::size_t count, std::string_view className,
@@ -220,7 +220,7 @@ R JavaValueAs(const JavaValue& value, std::string_view className, std::string_vi
 template <class R>
 R ArgumentAs(const JavaArgs& args, std::size_t index, std::string_view className, std::string_view method) {
     if (index >= args.size()) Detail::ThrowMissingArgument(index, args.size(), className, method);
-    return Detail::ConvertJavaValue<R>(args[index], "argument " + std::to_string(index + 1) + " of ", className,
+    return Detail::ConvertJavaValue<R>(args[index], "as argument " + std::to_string(index + 1) + " of ", className,
                                        method);
 }
 
