@@ -43,8 +43,8 @@ std::vector<std::string> MakeKeys(int count) {
 class RawSqlite {
 public:
     RawSqlite(const fs::path& file, const char* synchronous) {
-        Check(sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                              nullptr),
+        Check(sqlite3_open_v2(file.c_str(), &db_,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
               "open");
         Exec("PRAGMA journal_mode = WAL");
         Exec((std::string("PRAGMA synchronous = ") + synchronous).c_str());

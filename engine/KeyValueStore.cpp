@@ -28,7 +28,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
 
 // Throws NotAStore when SQLite found the file unreadable, std::runtime_error for any other failure
 // (a folder that cannot be written, a full disk).
@@ -59,7 +61,7 @@ auto QueryOne(sqlite3* db, const char* sql, const fs::path& file, Read read) {
     sqlite3_stmt* statement = Prepare(db, sql, file);
     const int rc = sqlite3_step(statement);
     auto result = read(statement);  // a query without a row reads as 0 or empty
-    sqlite3_finalize(statement);     // keeps the step's error message for Check
+    sqlite3_finalize(statement);    // keeps the step's error message for Check
     Check(db, rc, sql, file);
     return result;
 }
@@ -109,7 +111,8 @@ std::optional<std::variant<int, float, std::string>> ReadValue(sqlite3_stmt* row
         }
         case StoredType::Float:
             if (storage == SQLITE_FLOAT) return static_cast<float>(sqlite3_column_double(row, 2));
-            if (storage == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();  // SQLite stores NaN as NULL
+            // SQLite stores a NaN as NULL.
+            if (storage == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
             break;
         case StoredType::String:
             if (storage == SQLITE_TEXT) return std::string(ColumnText(row, 2));
@@ -170,8 +173,12 @@ fs::path MoveAside(const fs::path& file) {
 
 }  // namespace
 
-void KeyValueStore::DatabaseCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-void KeyValueStore::StatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+void KeyValueStore::DatabaseCloser::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+void KeyValueStore::StatementFinalizer::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
 
 std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& folder) {
     fs::create_directories(folder);  // throws std::filesystem::filesystem_error, a std::runtime_error
@@ -180,18 +187,17 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& 
         return std::unique_ptr<KeyValueStore>(new KeyValueStore(filePath));
     } catch (const NotAStore& unreadable) {
         const fs::path moved = MoveAside(filePath);
-        Debug::LogError("KeyValueStore: " + Quoted(filePath) + " is not a readable store (" + unreadable.what() +
-                        "); moved it to " + Quoted(moved) + " and started a fresh store");
+        Debug::LogError("KeyValueStore: " + Quoted(filePath) + " is not a readable store (" +
+                        unreadable.what() + "); moved it to " + Quoted(moved) + " and started a fresh store");
     }
     return std::unique_ptr<KeyValueStore>(new KeyValueStore(filePath));
 }
 
 KeyValueStore::KeyValueStore(std::filesystem::path filePath) : filePath_(std::move(filePath)) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(filePath_.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
-                                       SQLITE_OPEN_EXRESCODE,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        filePath_.c_str(), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     db_.reset(db);
     Check(db, rc, "open", filePath_);
     const bool isNew = IsNewFile(db, filePath_);
@@ -236,7 +242,9 @@ const T* KeyValueStore::Find(std::string_view key) const {
     return found == values_.end() ? nullptr : std::get_if<T>(&found->second);
 }
 
-bool KeyValueStore::HasKey(std::string_view key) const { return values_.contains(key); }
+bool KeyValueStore::HasKey(std::string_view key) const {
+    return values_.contains(key);
+}
 
 void KeyValueStore::DeleteKey(std::string_view key) {
     const auto found = values_.find(key);
@@ -266,9 +274,15 @@ std::string KeyValueStore::GetString(std::string_view key, std::string_view fall
     return value ? *value : std::string(fallback);
 }
 
-void KeyValueStore::SetInt(std::string_view key, int value) { Assign(key, value); }
-void KeyValueStore::SetFloat(std::string_view key, float value) { Assign(key, value); }
-void KeyValueStore::SetString(std::string_view key, std::string_view value) { Assign(key, std::string(value)); }
+void KeyValueStore::SetInt(std::string_view key, int value) {
+    Assign(key, value);
+}
+void KeyValueStore::SetFloat(std::string_view key, float value) {
+    Assign(key, value);
+}
+void KeyValueStore::SetString(std::string_view key, std::string_view value) {
+    Assign(key, std::string(value));
+}
 
 void KeyValueStore::Assign(std::string_view key, Value value) {
     const auto found = values_.find(key);
@@ -287,7 +301,8 @@ bool KeyValueStore::Save() {
     if (!deleteAllPending_ && changedKeys_.empty()) return true;
     if (const int rc = WriteChanges(); rc != SQLITE_OK) {
         const std::string reason = sqlite3_errmsg(db_.get());
-        if (!sqlite3_get_autocommit(db_.get())) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!sqlite3_get_autocommit(db_.get()))
+            sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         Debug::LogError("KeyValueStore: could not save " + Quoted(filePath_) + " (" + reason +
                         "); the changes are kept for the next Save");
         return false;
@@ -300,7 +315,8 @@ bool KeyValueStore::Save() {
 // Writes the changes in one transaction; answers the first failing SQLite result, or SQLITE_OK.
 int KeyValueStore::WriteChanges() {
     sqlite3* db = db_.get();
-    if (const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK) return rc;
+    if (const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return rc;
     if (deleteAllPending_)
         if (const int rc = Run(deleteAll_.get()); rc != SQLITE_OK) return rc;
     for (const std::string& key : changedKeys_) {
@@ -313,6 +329,8 @@ int KeyValueStore::WriteChanges() {
     return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-const std::filesystem::path& KeyValueStore::FilePath() const { return filePath_; }
+const std::filesystem::path& KeyValueStore::FilePath() const {
+    return filePath_;
+}
 
 }  // namespace Tessel

@@ -62,8 +62,10 @@ protected:
 };
 
 TEST_F(KeyValueStoreTest, ValuesReadBackExactlyAfterSaveAndReopen) {
-    const std::vector<std::pair<std::string, int>> ints = {
-        {"zero", 0}, {"minus one", -1}, {"min", std::numeric_limits<int>::min()}, {"max", std::numeric_limits<int>::max()}};
+    const std::vector<std::pair<std::string, int>> ints = {{"zero", 0},
+                                                           {"minus one", -1},
+                                                           {"min", std::numeric_limits<int>::min()},
+                                                           {"max", std::numeric_limits<int>::max()}};
     const std::vector<std::pair<std::string, float>> floats = {
         {"tenth", 0.1f},
         {"negative zero", -0.f},
@@ -81,7 +83,8 @@ TEST_F(KeyValueStoreTest, ValuesReadBackExactlyAfterSaveAndReopen) {
     auto expectAll = [&](const KeyValueStore& store) {
         for (const auto& [key, value] : ints) EXPECT_EQ(store.GetInt(key, 42), value) << key;
         for (const auto& [key, value] : floats)  // bit patterns: tells 0 from -0 and compares NaN
-            EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat(key, 42.f)), std::bit_cast<uint32_t>(value)) << key;
+            EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat(key, 42.f)), std::bit_cast<uint32_t>(value))
+                << key;
         for (const auto& [key, value] : strings) EXPECT_EQ(store.GetString(key, "fallback"), value) << key;
     };
 
@@ -228,7 +231,8 @@ TEST_F(KeyValueStoreTest, SaveRefusedByTheDiskKeepsTheChangesForTheNextSave) {
     ASSERT_TRUE(store->Save());
 
     uintmax_t largestFile = 0;
-    for (const auto& entry : fs::directory_iterator(folder_)) largestFile = std::max(largestFile, entry.file_size());
+    for (const auto& entry : fs::directory_iterator(folder_))
+        largestFile = std::max(largestFile, entry.file_size());
     const std::string large(256 * 1024, 'x');
     store->SetString("large", large);
     store->DeleteKey("before");
@@ -252,13 +256,16 @@ class KeyValueStoreDurability : public KeyValueStoreTest {
 protected:
     // Large enough to spill onto overflow pages, so that a save writes several pages and checkpoints
     // of the write-ahead log happen during the stream.
-    static std::string PayloadFor(int counter) { return std::string(3000, char('a' + counter % 26)) + std::to_string(counter); }
+    static std::string PayloadFor(int counter) {
+        return std::string(3000, char('a' + counter % 26)) + std::to_string(counter);
+    }
 
     // Runs in the child: saves counter values one after another and reports each done save through
     // `reportFd`. Leaves with _exit only, never back into the test framework.
     [[noreturn]] void SaveUntilKilled(int reportFd) {
         auto store = Open();
-        for (int counter = store->GetInt("counter") + 1; counter < std::numeric_limits<int>::max(); ++counter) {
+        for (int counter = store->GetInt("counter") + 1; counter < std::numeric_limits<int>::max();
+             ++counter) {
             store->SetInt("counter", counter);
             store->SetString("payload", PayloadFor(counter));
             if (!store->Save()) _exit(2);
@@ -281,13 +288,15 @@ TEST_F(KeyValueStoreDurability, SavesReportedBeforeSigkillReadBackAndTheFileOpen
         }
         close(report[1]);
         int lastReported = 0;
-        for (int seen = 0, counter = 0; seen < killAfterSaves && read(report[0], &counter, sizeof counter) == sizeof counter; ++seen)
+        for (int seen = 0, counter = 0;
+             seen < killAfterSaves && read(report[0], &counter, sizeof counter) == sizeof counter; ++seen)
             lastReported = counter;
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         close(report[0]);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child stopped by itself, status " << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the child stopped by itself, status " << status;
 
         auto store = Open();
         const int counter = store->GetInt("counter");
@@ -310,7 +319,9 @@ std::string RandomBytes(const fs::path&) {
     return bytes;
 }
 
-std::string PlainText(const fs::path&) { return "volume=0.8\nmusic=on\nlanguage=en\n"; }
+std::string PlainText(const fs::path&) {
+    return "volume=0.8\nmusic=on\nlanguage=en\n";
+}
 
 // A real store with enough values to span many pages, cut in the middle.
 std::string TruncatedStore(const fs::path& scratchFolder) {
@@ -334,7 +345,9 @@ std::string SqliteFileFrom(const fs::path& scratchFolder, const char* sql) {
 }
 
 std::string DatabaseOfAnotherApplication(const fs::path& scratchFolder) {
-    return SqliteFileFrom(scratchFolder, "CREATE TABLE scores(player TEXT, points INTEGER); INSERT INTO scores VALUES('ada', 3);");
+    return SqliteFileFrom(
+        scratchFolder,
+        "CREATE TABLE scores(player TEXT, points INTEGER); INSERT INTO scores VALUES('ada', 3);");
 }
 
 std::string StoreOfANewerVersion(const fs::path& scratchFolder) {
@@ -344,10 +357,11 @@ std::string StoreOfANewerVersion(const fs::path& scratchFolder) {
 }
 
 std::string StoreWithAValueOfTheWrongType(const fs::path& scratchFolder) {
-    return SqliteFileFrom(scratchFolder,
-                          "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
-                          "INSERT INTO kv VALUES('key0', 1, 'an int that is text');"
-                          "PRAGMA user_version = 1;");
+    return SqliteFileFrom(
+        scratchFolder,
+        "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+        "INSERT INTO kv VALUES('key0', 1, 'an int that is text');"
+        "PRAGMA user_version = 1;");
 }
 
 // "20240131T235959Z": a compact ISO 8601 UTC time, fit for a file name.
@@ -355,11 +369,13 @@ bool IsUtcTimestamp(std::string_view text) {
     constexpr std::string_view kShape = "00000000T000000Z";
     if (text.size() != kShape.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (kShape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != kShape[i]) return false;
+        if (kShape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != kShape[i])
+            return false;
     return true;
 }
 
-class KeyValueStoreCorruptFile : public KeyValueStoreTest, public ::testing::WithParamInterface<CorruptFileCase> {};
+class KeyValueStoreCorruptFile : public KeyValueStoreTest,
+                                 public ::testing::WithParamInterface<CorruptFileCase> {};
 
 TEST_P(KeyValueStoreCorruptFile, IsMovedAsideUnchangedLoggedAndReplacedByAFreshStore) {
     const fs::path file = folder_ / KeyValueStore::kFileName;
@@ -370,7 +386,8 @@ TEST_P(KeyValueStoreCorruptFile, IsMovedAsideUnchangedLoggedAndReplacedByAFreshS
     EXPECT_FALSE(store->HasKey("key0"));
     const std::vector<fs::path> moved = MovedAsideFiles(folder_);
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_TRUE(IsUtcTimestamp(moved[0].filename().string().substr(std::string("settings.sqlite.corrupt-").size())))
+    EXPECT_TRUE(
+        IsUtcTimestamp(moved[0].filename().string().substr(std::string("settings.sqlite.corrupt-").size())))
         << moved[0];
     EXPECT_TRUE(ReadFile(moved[0]) == bytes) << "the moved file differs from the bad file";
     const std::vector<std::string> errors = log_.Messages(LogType::Error);
@@ -399,14 +416,14 @@ TEST_P(KeyValueStoreCorruptFile, IsMovedAsideUnchangedLoggedAndReplacedByAFreshS
     EXPECT_EQ(log_.Count(LogType::Error), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, KeyValueStoreCorruptFile,
-                         ::testing::Values(CorruptFileCase{"RandomBytes", RandomBytes},
-                                           CorruptFileCase{"PlainText", PlainText},
-                                           CorruptFileCase{"TruncatedStore", TruncatedStore},
-                                           CorruptFileCase{"DatabaseOfAnotherApplication", DatabaseOfAnotherApplication},
-                                           CorruptFileCase{"StoreOfANewerVersion", StoreOfANewerVersion},
-                                           CorruptFileCase{"StoreWithAValueOfTheWrongType", StoreWithAValueOfTheWrongType}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeyValueStoreCorruptFile,
+    ::testing::Values(CorruptFileCase{"RandomBytes", RandomBytes}, CorruptFileCase{"PlainText", PlainText},
+                      CorruptFileCase{"TruncatedStore", TruncatedStore},
+                      CorruptFileCase{"DatabaseOfAnotherApplication", DatabaseOfAnotherApplication},
+                      CorruptFileCase{"StoreOfANewerVersion", StoreOfANewerVersion},
+                      CorruptFileCase{"StoreWithAValueOfTheWrongType", StoreWithAValueOfTheWrongType}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Tessel
