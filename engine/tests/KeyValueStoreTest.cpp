@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -311,6 +312,10 @@ struct CorruptFileCase {
     const char* name;
     std::string (*makeBytes)(const fs::path& scratchFolder);
 };
+
+void PrintTo(const CorruptFileCase& badFile, std::ostream* out) {
+    *out << badFile.name;
+}
 
 std::string RandomBytes(const fs::path&) {
     std::mt19937 random(7);
