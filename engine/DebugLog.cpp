@@ -44,7 +44,7 @@ void Debug::LogError(std::string_view message, const Object* context) {
 }
 
 void Debug::Write(LogType type, std::string_view message, const Object* context) {
-    LogEntry entry{type, std::string(message), context ? context->Name() : std::string()};
+    LogEntry entry{type, std::string(message), context ? context->name() : std::string()};
     SinkList& list = Sinks();
     std::lock_guard lock(list.mutex);
     if (list.consoleEnabled && list.consoleSilencers.load() == 0) list.console.Write(entry);

@@ -1,0 +1,73 @@
+// The game executable: builds the engine, loads the first scene of the build and runs frames.
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "engine/DebugLog.h"
+#include "engine/Engine.h"
+#include "platform/DesktopJavaClasses.h"
+#include "platform/DeviceProfile.h"
+
+namespace {
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home)
+        return std::filesystem::path(home) / "tossline";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "tossline";
+    return std::filesystem::temp_directory_path() / "tossline";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Tossline: swing the gauge, press, throw."};
+    bool headless = false;
+    std::optional<double> seconds;
+    std::optional<std::int64_t> frames;
+    std::filesystem::path dataDir = DefaultDataDir();
+    std::filesystem::path contentDir = TOSSLINE_CONTENT_DIR;
+    std::filesystem::path profilePath;
+    cli.add_flag("--headless", headless, "Run without a window");
+    cli.add_option("--seconds", seconds, "Stop after this many seconds of game-clock time")->check(CLI::PositiveNumber);
+    cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+    cli.add_option("--data-dir", dataDir, "Folder for persistent data (settings, logs)");
+    cli.add_option("--content-dir", contentDir, "Folder of the shipped content")->check(CLI::ExistingDirectory);
+    cli.add_option("--device-profile", profilePath, "Device profile JSON (default: <content-dir>/device-profile.json)");
+    CLI11_PARSE(cli, argc, argv);
+
+    try {
+        if (profilePath.empty()) profilePath = contentDir / "device-profile.json";
+        Platform::DeviceProfile profile = Platform::DeviceProfile::Load(profilePath);
+        Platform::DeviceProfile::SetCurrent(profile);
+        Platform::RegisterDesktopJavaClasses(profile);
+
+        Tessel::EngineOptions options;
+        options.persistentDataPath = dataDir;
+        options.contentPath = contentDir;
+        options.batchMode = headless;
+        options.identifier = profile.packageName;
+        options.locale = profile.locale;
+        options.screenWidth = profile.screen.width;
+        options.screenHeight = profile.screen.height;
+        options.dpi = profile.screen.dpi;
+        Tessel::Engine engine(options);
+
+        engine.AddScene("Empty", [](Tessel::Scene&) {});
+        engine.LoadScene(0);
+
+        Tessel::Engine::RunLimits limits;
+        limits.frames = frames;
+        limits.seconds = seconds;
+        limits.simulated = headless;
+        if (headless && !frames && !seconds) limits.seconds = 10;
+        engine.Run(limits);
+        std::cout << "Ran " << engine.frameCount() << " frames (" << engine.unscaledTime() << " s)\n";
+    } catch (const std::exception& e) {
+        std::cerr << "tossline: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

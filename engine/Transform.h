@@ -1,0 +1,65 @@
+#pragma once
+// Position, rotation and scale of an object, local to its parent, with world-space accessors.
+// Rotations are quaternions; Euler angles in degrees are read and written in the engine's order
+// (z, then x, then y). World values are computed from the parent chain on each call.
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace Tessel {
+
+class Transform final : public Component {
+public:
+    Transform() : Component(false) {}
+
+    Vector3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    Quaternion localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); }
+    Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalEulerAngles(Vector3 degrees) { localRotation_ = Quaternion::Euler(degrees); }
+    Vector3 localScale() const { return localScale_; }
+    void SetLocalScale(Vector3 s) { localScale_ = s; }
+
+    Vector3 position() const;
+    void SetPosition(Vector3 world);
+    Quaternion rotation() const;
+    void SetRotation(Quaternion world);
+    Vector3 eulerAngles() const { return rotation().EulerAngles(); }
+    void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
+    Vector3 lossyScale() const;
+
+    Vector3 forward() const { return rotation() * Vector3::Forward(); }
+    Vector3 right() const { return rotation() * Vector3::Right(); }
+    Vector3 up() const { return rotation() * Vector3::Up(); }
+
+    Matrix4x4 localToWorldMatrix() const;
+    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
+    Vector3 TransformPoint(Vector3 local) const { return localToWorldMatrix().MultiplyPoint3x4(local); }
+    Vector3 InverseTransformPoint(Vector3 world) const {
+        return worldToLocalMatrix().MultiplyPoint3x4(world);
+    }
+    Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
+    Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(rotation()) * world; }
+
+    void Translate(Vector3 delta) { SetPosition(position() + delta); }
+    // Rotates by Euler degrees about the object's own axes.
+    void Rotate(Vector3 eulerDegrees) { SetLocalRotation(localRotation_ * Quaternion::Euler(eulerDegrees)); }
+    void RotateAround(Vector3 point, Vector3 axis, float degrees);
+    void LookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::Up());
+
+    Transform* parent() const;
+    // Moves the object under `parent` (null: the scene root). With `worldPositionStays` the world
+    // pose is kept, otherwise the local values are.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const;
+    Transform& GetChild(int index) const;
+    Transform* Find(std::string_view childName) const;  // direct children only, by name
+
+private:
+    Vector3 localPosition_;
+    Quaternion localRotation_ = Quaternion::Identity();
+    Vector3 localScale_ = Vector3::One();
+};
+
+}  // namespace Tessel
