@@ -1,10 +1,12 @@
-// The game executable: builds the engine, loads the first scene of the build and runs frames.
+// The game executable: loads the device profile, builds the engine, sets up each subsystem, loads
+// the first scene of the build and runs frames.
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "app/AppModules.h"
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "platform/DesktopJavaClasses.h"
@@ -13,8 +15,7 @@
 namespace {
 
 std::filesystem::path DefaultDataDir() {
-    if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home)
-        return std::filesystem::path(home) / "tossline";
+    if (const char* dir = std::getenv("XDG_DATA_HOME"); dir && *dir) return std::filesystem::path(dir) / "tossline";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "tossline";
     return std::filesystem::temp_directory_path() / "tossline";
@@ -23,17 +24,17 @@ std::filesystem::path DefaultDataDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"Tossline: swing the gauge, press, throw."};
+    CLI::App cli{"Tossline: the gauge swings, you press, the throw flies."};
     bool headless = false;
     std::optional<double> seconds;
     std::optional<std::int64_t> frames;
     std::filesystem::path dataDir = DefaultDataDir();
     std::filesystem::path contentDir = TOSSLINE_CONTENT_DIR;
     std::filesystem::path profilePath;
-    cli.add_flag("--headless", headless, "Run without a window");
+    cli.add_flag("--headless", headless, "Run without a window, on a simulated 60 Hz clock, as fast as possible");
     cli.add_option("--seconds", seconds, "Stop after this many seconds of game-clock time")->check(CLI::PositiveNumber);
     cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
-    cli.add_option("--data-dir", dataDir, "Folder for persistent data (settings, logs)");
+    cli.add_option("--data-dir", dataDir, "Folder for persistent data (settings, event logs)");
     cli.add_option("--content-dir", contentDir, "Folder of the shipped content")->check(CLI::ExistingDirectory);
     cli.add_option("--device-profile", profilePath, "Device profile JSON (default: <content-dir>/device-profile.json)");
     CLI11_PARSE(cli, argc, argv);
@@ -52,10 +53,11 @@ int main(int argc, char** argv) {
         options.locale = profile.locale;
         options.screenWidth = profile.screen.width;
         options.screenHeight = profile.screen.height;
-        options.dpi = profile.screen.dpi;
+        options.dpi = static_cast<float>(profile.screen.dpi);
         Tessel::Engine engine(options);
+        App::RunContext context{engine, profile, headless};
 
-        engine.AddScene("Empty", [](Tessel::Scene&) {});
+        if (engine.SceneCount() == 0) engine.AddScene("Empty", [](Tessel::Scene&) {});
         engine.LoadScene(0);
 
         Tessel::Engine::RunLimits limits;
