@@ -21,6 +21,10 @@ std::shared_ptr<JavaClassImpl> FindClassOrThrow(std::string_view className) {
     return impl;
 }
 
+[[noreturn]] void ThrowNullObject(std::string_view member) {
+    throw JavaException(Concat({"java.lang.NullPointerException: ", member, " on a null object"}));
+}
+
 // The java.lang.Class object of a registered class.
 class JavaClassObject : public JavaObjectImpl {
 public:
@@ -42,11 +46,13 @@ JavaException JavaException::ClassNotFound(std::string_view className) {
 }
 
 JavaException JavaException::NoSuchMethod(std::string_view className, std::string_view method) {
-    return JavaException(Concat({"java.lang.NoSuchMethodError: no method \"", method, "\" in class ", className}));
+    return JavaException(
+        Concat({"java.lang.NoSuchMethodError: no method \"", method, "\" in class ", className}));
 }
 
 JavaException JavaException::NoSuchField(std::string_view className, std::string_view field) {
-    return JavaException(Concat({"java.lang.NoSuchFieldError: no field \"", field, "\" in class ", className}));
+    return JavaException(
+        Concat({"java.lang.NoSuchFieldError: no field \"", field, "\" in class ", className}));
 }
 
 std::string_view JavaTypeName(const JavaValue& value) {
@@ -73,12 +79,16 @@ std::string DescribeJavaValue(const JavaValue& value) {
             out << ']';
         }
         void operator()(const AndroidJavaObject& v) const {
-            if (v.IsNull()) out << "null object";
-            else out << "object " << v.ClassName();
+            if (v.IsNull())
+                out << "null object";
+            else
+                out << "object " << v.ClassName();
         }
         void operator()(const std::shared_ptr<AndroidJavaProxy>& v) const {
-            if (v) out << "proxy " << v->InterfaceName();
-            else out << "null proxy";
+            if (v)
+                out << "proxy " << v->InterfaceName();
+            else
+                out << "null proxy";
         }
     };
     std::visit(Describe{out}, value);
@@ -101,7 +111,8 @@ void ThrowTypeMismatch(std::string_view expected, const JavaValue& got, std::str
                                 position.empty() ? "from " : position, className, ".", member}));
 }
 
-void ThrowMissingArgument(std::size_t index, std::size_t count, std::string_view className, std::string_view method) {
+void ThrowMissingArgument(std::size_t index, std::size_t count, std::string_view className,
+                          std::string_view method) {
     throw JavaException(Concat({"java.lang.NoSuchMethodError: ", className, ".", method, " needs argument ",
                                 std::to_string(index + 1), ", was given ", std::to_string(count)}));
 }
@@ -109,7 +120,8 @@ void ThrowMissingArgument(std::size_t index, std::size_t count, std::string_view
 const std::vector<std::string>* StringArrayOf(const JavaValue& value) {
     if (const auto* strings = std::get_if<std::vector<std::string>>(&value)) return strings;
     if (const auto* object = std::get_if<AndroidJavaObject>(&value)) {
-        if (const auto* array = dynamic_cast<const JavaStringArray*>(object->Impl().get())) return &array->Values();
+        if (const auto* array = dynamic_cast<const JavaStringArray*>(object->Impl().get()))
+            return &array->Values();
     }
     return nullptr;
 }
@@ -122,15 +134,10 @@ std::string AndroidJavaObject::ClassName() const {
     return impl_ ? impl_->ClassName() : std::string();
 }
 
-std::shared_ptr<JavaObjectImpl> AndroidJavaObject::Construct(std::string_view className, const JavaArgs& args) {
+std::shared_ptr<JavaObjectImpl> AndroidJavaObject::Construct(std::string_view className,
+                                                             const JavaArgs& args) {
     return FindClassOrThrow(className)->Construct(args);
 }
-
-namespace {
-[[noreturn]] void ThrowNullObject(std::string_view member) {
-    throw JavaException(Concat({"java.lang.NullPointerException: ", member, " on a null object"}));
-}
-}  // namespace
 
 JavaValue AndroidJavaObject::CallValue(std::string_view method, const JavaArgs& args) const {
     if (!impl_) ThrowNullObject(method);

@@ -1,9 +1,9 @@
 #pragma once
 // The Java bridge: the phone's native classes reached by class and method name.
 //
-//   Platform::AndroidJavaClass("com.vantorq.sdk.firebase.core.Analytics").CallStatic("logEvent", name, bundle);
-//   auto config = remoteConfigClass.CallStatic<Platform::AndroidJavaObject>("getInstance");
-//   int n = list.Call<int>("size");
+//   Platform::AndroidJavaClass("com.vantorq.sdk.firebase.core.Analytics").CallStatic("logEvent", name,
+//   bundle); auto config = remoteConfigClass.CallStatic<Platform::AndroidJavaObject>("getInstance"); int n =
+//   list.Call<int>("size");
 //
 // Every argument and result is a JavaValue. Classes are looked up by name in the
 // JavaClassRegistry; the implementations behind them are JavaClassImpl / JavaObjectImpl
@@ -42,8 +42,9 @@ public:
 };
 
 // null, boolean, int, long, float, double, String, String[], an object, or a proxy of ours.
-using JavaValue = std::variant<std::monostate, bool, std::int32_t, std::int64_t, float, double, std::string,
-                               std::vector<std::string>, AndroidJavaObject, std::shared_ptr<AndroidJavaProxy>>;
+using JavaValue =
+    std::variant<std::monostate, bool, std::int32_t, std::int64_t, float, double, std::string,
+                 std::vector<std::string>, AndroidJavaObject, std::shared_ptr<AndroidJavaProxy>>;
 using JavaArgs = std::vector<JavaValue>;
 
 // A handle to a Java object. Copies share the object; a default-constructed handle is null.
@@ -136,21 +137,32 @@ inline constexpr bool unsupportedType = false;
 
 template <class R>
 constexpr std::string_view JavaTypeNameOf() {
-    if constexpr (std::is_same_v<R, bool>) return "boolean";
-    else if constexpr (std::is_same_v<R, std::int32_t>) return "int";
-    else if constexpr (std::is_same_v<R, std::int64_t>) return "long";
-    else if constexpr (std::is_same_v<R, float>) return "float";
-    else if constexpr (std::is_same_v<R, double>) return "double";
-    else if constexpr (std::is_same_v<R, std::string>) return "string";
-    else if constexpr (std::is_same_v<R, std::vector<std::string>>) return "string array";
-    else if constexpr (std::is_same_v<R, AndroidJavaObject>) return "object";
-    else if constexpr (std::is_same_v<R, std::shared_ptr<AndroidJavaProxy>>) return "proxy";
-    else static_assert(unsupportedType<R>, "not a type the Java bridge can return");
+    if constexpr (std::is_same_v<R, bool>)
+        return "boolean";
+    else if constexpr (std::is_same_v<R, std::int32_t>)
+        return "int";
+    else if constexpr (std::is_same_v<R, std::int64_t>)
+        return "long";
+    else if constexpr (std::is_same_v<R, float>)
+        return "float";
+    else if constexpr (std::is_same_v<R, double>)
+        return "double";
+    else if constexpr (std::is_same_v<R, std::string>)
+        return "string";
+    else if constexpr (std::is_same_v<R, std::vector<std::string>>)
+        return "string array";
+    else if constexpr (std::is_same_v<R, AndroidJavaObject>)
+        return "object";
+    else if constexpr (std::is_same_v<R, std::shared_ptr<AndroidJavaProxy>>)
+        return "proxy";
+    else
+        static_assert(unsupportedType<R>, "not a type the Java bridge can return");
 }
 
 // `position` is empty for a result, or e.g. "as argument 2 of ".
-[[noreturn]] void ThrowTypeMismatch(std::string_view expected, const JavaValue& got, std::string_view position,
-                                    std::string_view className, std::string_view member);
+[[noreturn]] void ThrowTypeMismatch(std::string_view expected, const JavaValue& got,
+                                    std::string_view position, std::string_view className,
+                                    std::string_view member);
 [[noreturn]] void ThrowMissingArgument(std::size_t index, std::size_t count, std::string_view className,
                                        std::string_view method);
 // The strings of a String[] value or of a Java string-array object; nullptr for anything else.
@@ -162,7 +174,8 @@ R ConvertJavaValue(const JavaValue& value, std::string_view position, std::strin
     if constexpr (std::is_same_v<R, JavaValue>) {
         return value;
     } else {
-        if constexpr (std::is_same_v<R, AndroidJavaObject> || std::is_same_v<R, std::shared_ptr<AndroidJavaProxy>>) {
+        if constexpr (std::is_same_v<R, AndroidJavaObject> ||
+                      std::is_same_v<R, std::shared_ptr<AndroidJavaProxy>>) {
             if (std::holds_alternative<std::monostate>(value)) return R{};  // Java null is a null handle
         }
         if constexpr (std::is_same_v<R, std::vector<std::string>>) {
@@ -181,24 +194,34 @@ R ConvertJavaValue(const JavaValue& value, std::string_view position, std::strin
 template <class T>
 JavaValue ToJavaValue(T&& value) {
     using D = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<D, JavaValue>) return std::forward<T>(value);
-    else if constexpr (std::is_same_v<D, std::nullptr_t>) return JavaValue{};
-    else if constexpr (std::is_same_v<D, bool>) return JavaValue{std::in_place_type<bool>, value};
+    if constexpr (std::is_same_v<D, JavaValue>)
+        return std::forward<T>(value);
+    else if constexpr (std::is_same_v<D, std::nullptr_t>)
+        return JavaValue{};
+    else if constexpr (std::is_same_v<D, bool>)
+        return JavaValue{std::in_place_type<bool>, value};
     else if constexpr (std::signed_integral<D> && sizeof(D) <= sizeof(std::int32_t))
         return JavaValue{std::in_place_type<std::int32_t>, value};
-    else if constexpr (std::signed_integral<D>) return JavaValue{std::in_place_type<std::int64_t>, value};
-    else if constexpr (std::is_same_v<D, float>) return JavaValue{std::in_place_type<float>, value};
-    else if constexpr (std::is_same_v<D, double>) return JavaValue{std::in_place_type<double>, value};
-    else if constexpr (std::is_same_v<D, std::string>) return JavaValue{std::in_place_type<std::string>, std::forward<T>(value)};
+    else if constexpr (std::signed_integral<D>)
+        return JavaValue{std::in_place_type<std::int64_t>, value};
+    else if constexpr (std::is_same_v<D, float>)
+        return JavaValue{std::in_place_type<float>, value};
+    else if constexpr (std::is_same_v<D, double>)
+        return JavaValue{std::in_place_type<double>, value};
+    else if constexpr (std::is_same_v<D, std::string>)
+        return JavaValue{std::in_place_type<std::string>, std::forward<T>(value)};
     else if constexpr (std::is_convertible_v<const D&, std::string_view>)
         return JavaValue{std::in_place_type<std::string>, std::string_view(value)};
     else if constexpr (std::is_same_v<D, std::vector<std::string>>)
         return JavaValue{std::in_place_type<std::vector<std::string>>, std::forward<T>(value)};
-    else if constexpr (std::is_same_v<D, AndroidJavaObject>) return JavaValue{std::in_place_type<AndroidJavaObject>, std::forward<T>(value)};
-    else if constexpr (std::is_same_v<D, AndroidJavaClass>) return JavaValue{std::in_place_type<AndroidJavaObject>, value.ClassObject()};
+    else if constexpr (std::is_same_v<D, AndroidJavaObject>)
+        return JavaValue{std::in_place_type<AndroidJavaObject>, std::forward<T>(value)};
+    else if constexpr (std::is_same_v<D, AndroidJavaClass>)
+        return JavaValue{std::in_place_type<AndroidJavaObject>, value.ClassObject()};
     else if constexpr (Detail::isProxyPointer<D>)
         return JavaValue{std::in_place_type<std::shared_ptr<AndroidJavaProxy>>, std::forward<T>(value)};
-    else static_assert(Detail::unsupportedType<D>, "not a type the Java bridge can pass");
+    else
+        static_assert(Detail::unsupportedType<D>, "not a type the Java bridge can pass");
 }
 
 template <class... Args>
@@ -220,8 +243,8 @@ R JavaValueAs(const JavaValue& value, std::string_view className, std::string_vi
 template <class R>
 R ArgumentAs(const JavaArgs& args, std::size_t index, std::string_view className, std::string_view method) {
     if (index >= args.size()) Detail::ThrowMissingArgument(index, args.size(), className, method);
-    return Detail::ConvertJavaValue<R>(args[index], "as argument " + std::to_string(index + 1) + " of ", className,
-                                       method);
+    return Detail::ConvertJavaValue<R>(args[index], "as argument " + std::to_string(index + 1) + " of ",
+                                       className, method);
 }
 
 template <class... Args>

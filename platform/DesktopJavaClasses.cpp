@@ -38,8 +38,10 @@ public:
         if (component != "java.lang.String")
             throw JavaException("java.lang.IllegalArgumentException: arrays of " + component +
                                 " are not available on the desktop, only of java.lang.String");
-        if (length < 0) throw JavaException("java.lang.NegativeArraySizeException: " + std::to_string(length));
-        return AndroidJavaObject(std::make_shared<JavaStringArray>(std::vector<std::string>(static_cast<std::size_t>(length))));
+        if (length < 0)
+            throw JavaException("java.lang.NegativeArraySizeException: " + std::to_string(length));
+        return AndroidJavaObject(
+            std::make_shared<JavaStringArray>(std::vector<std::string>(static_cast<std::size_t>(length))));
     }
 
 private:
@@ -95,8 +97,12 @@ class DisplayMetricsObject : public JavaObjectImpl {
 public:
     DisplayMetricsObject()
         : JavaObjectImpl(std::string(kDisplayMetrics)),
-          fields_{{"widthPixels", std::int32_t{0}}, {"heightPixels", std::int32_t{0}}, {"densityDpi", std::int32_t{0}},
-                  {"xdpi", 0.0f},                   {"ydpi", 0.0f},                    {"density", 0.0f}} {}
+          fields_{{"widthPixels", std::int32_t{0}},
+                  {"heightPixels", std::int32_t{0}},
+                  {"densityDpi", std::int32_t{0}},
+                  {"xdpi", 0.0f},
+                  {"ydpi", 0.0f},
+                  {"density", 0.0f}} {}
 
     JavaValue Get(std::string_view field) override { return Field(field); }
 
@@ -141,14 +147,17 @@ public:
 
 class DisplayObject : public JavaObjectImpl {
 public:
-    explicit DisplayObject(SharedProfile profile) : JavaObjectImpl("android.view.Display"), profile_(std::move(profile)) {}
+    explicit DisplayObject(SharedProfile profile)
+        : JavaObjectImpl("android.view.Display"), profile_(std::move(profile)) {}
 
     JavaValue Call(std::string_view method, const JavaArgs& args) override {
         if (method != "getMetrics") return JavaObjectImpl::Call(method, args);
         const auto target = ArgumentAs<AndroidJavaObject>(args, 0, ClassName(), method);
-        if (target.IsNull()) throw JavaException("java.lang.NullPointerException: getMetrics of a null DisplayMetrics");
+        if (target.IsNull())
+            throw JavaException("java.lang.NullPointerException: getMetrics of a null DisplayMetrics");
         auto metrics = std::dynamic_pointer_cast<DisplayMetricsObject>(target.Impl());
-        if (!metrics) Detail::ThrowTypeMismatch(kDisplayMetrics, args[0], "as argument 1 of ", ClassName(), method);
+        if (!metrics)
+            Detail::ThrowTypeMismatch(kDisplayMetrics, args[0], "as argument 1 of ", ClassName(), method);
         metrics->Fill(profile_->screen);
         return {};
     }
@@ -163,7 +172,8 @@ public:
         : JavaObjectImpl("android.view.WindowManager"), profile_(std::move(profile)) {}
 
     JavaValue Call(std::string_view method, const JavaArgs& args) override {
-        if (method == "getDefaultDisplay") return AndroidJavaObject(std::make_shared<DisplayObject>(profile_));
+        if (method == "getDefaultDisplay")
+            return AndroidJavaObject(std::make_shared<DisplayObject>(profile_));
         return JavaObjectImpl::Call(method, args);
     }
 
@@ -174,7 +184,8 @@ private:
 // What getLaunchIntentForPackage gives for an installed package.
 class LaunchIntentObject : public JavaObjectImpl {
 public:
-    explicit LaunchIntentObject(std::string package) : JavaObjectImpl("android.content.Intent"), package_(std::move(package)) {}
+    explicit LaunchIntentObject(std::string package)
+        : JavaObjectImpl("android.content.Intent"), package_(std::move(package)) {}
 
     JavaValue Call(std::string_view method, const JavaArgs& args) override {
         if (method == "getAction") return std::string("android.intent.action.MAIN");
@@ -209,8 +220,10 @@ public:
 
     JavaValue Call(std::string_view method, const JavaArgs& args) override {
         if (method == "getPackageName") return profile_->packageName;
-        if (method == "getPackageManager") return AndroidJavaObject(std::make_shared<PackageManagerObject>(profile_));
-        if (method == "getWindowManager") return AndroidJavaObject(std::make_shared<WindowManagerObject>(profile_));
+        if (method == "getPackageManager")
+            return AndroidJavaObject(std::make_shared<PackageManagerObject>(profile_));
+        if (method == "getWindowManager")
+            return AndroidJavaObject(std::make_shared<WindowManagerObject>(profile_));
         return JavaObjectImpl::Call(method, args);
     }
 
@@ -221,7 +234,8 @@ private:
 class TesselPlayerClass : public JavaClassImpl {
 public:
     explicit TesselPlayerClass(SharedProfile profile)
-        : JavaClassImpl("com.tessel.player.TesselPlayer"), activity_(std::make_shared<ActivityObject>(std::move(profile))) {}
+        : JavaClassImpl("com.tessel.player.TesselPlayer"),
+          activity_(std::make_shared<ActivityObject>(std::move(profile))) {}
 
     JavaValue GetStatic(std::string_view field) override {
         if (field == "currentActivity") return AndroidJavaObject(activity_);
@@ -266,7 +280,8 @@ void PutTyped(std::vector<JavaBundle::Entry>& entries, std::string_view method, 
 
 // Like Java: the stored value when it has type T, else the caller's default, else `absent`.
 template <class T>
-JavaValue GetTyped(const JavaBundle& bundle, std::string_view method, const JavaArgs& args, JavaValue absent) {
+JavaValue GetTyped(const JavaBundle& bundle, std::string_view method, const JavaArgs& args,
+                   JavaValue absent) {
     const auto key = ArgumentAs<std::string>(args, 0, kBundle, method);
     if (const JavaValue* value = bundle.Find(key); value && std::holds_alternative<T>(*value)) return *value;
     if (args.size() > 1) return JavaValue{std::in_place_type<T>, ArgumentAs<T>(args, 1, kBundle, method)};
@@ -277,37 +292,50 @@ JavaValue GetTyped(const JavaBundle& bundle, std::string_view method, const Java
 
 JavaValue JavaBundle::Call(std::string_view method, const JavaArgs& args) {
     using std::int32_t, std::int64_t;
-    if (method == "putString") PutTyped<std::string>(entries_, method, args);
-    else if (method == "putBoolean") PutTyped<bool>(entries_, method, args);
-    else if (method == "putInt") PutTyped<int32_t>(entries_, method, args);
-    else if (method == "putLong") PutTyped<int64_t>(entries_, method, args);
-    else if (method == "putFloat") PutTyped<float>(entries_, method, args);
-    else if (method == "putDouble") PutTyped<double>(entries_, method, args);
-    else if (method == "getString") return GetTyped<std::string>(*this, method, args, JavaValue{});
-    else if (method == "getBoolean") return GetTyped<bool>(*this, method, args, false);
-    else if (method == "getInt") return GetTyped<int32_t>(*this, method, args, int32_t{0});
-    else if (method == "getLong") return GetTyped<int64_t>(*this, method, args, int64_t{0});
-    else if (method == "getFloat") return GetTyped<float>(*this, method, args, 0.0f);
-    else if (method == "getDouble") return GetTyped<double>(*this, method, args, 0.0);
-    else if (method == "containsKey") return Find(ArgumentAs<std::string>(args, 0, kBundle, method)) != nullptr;
-    else if (method == "size") return static_cast<int32_t>(entries_.size());
-    else if (method == "isEmpty") return entries_.empty();
+    if (method == "putString")
+        PutTyped<std::string>(entries_, method, args);
+    else if (method == "putBoolean")
+        PutTyped<bool>(entries_, method, args);
+    else if (method == "putInt")
+        PutTyped<int32_t>(entries_, method, args);
+    else if (method == "putLong")
+        PutTyped<int64_t>(entries_, method, args);
+    else if (method == "putFloat")
+        PutTyped<float>(entries_, method, args);
+    else if (method == "putDouble")
+        PutTyped<double>(entries_, method, args);
+    else if (method == "getString")
+        return GetTyped<std::string>(*this, method, args, JavaValue{});
+    else if (method == "getBoolean")
+        return GetTyped<bool>(*this, method, args, false);
+    else if (method == "getInt")
+        return GetTyped<int32_t>(*this, method, args, int32_t{0});
+    else if (method == "getLong")
+        return GetTyped<int64_t>(*this, method, args, int64_t{0});
+    else if (method == "getFloat")
+        return GetTyped<float>(*this, method, args, 0.0f);
+    else if (method == "getDouble")
+        return GetTyped<double>(*this, method, args, 0.0);
+    else if (method == "containsKey")
+        return Find(ArgumentAs<std::string>(args, 0, kBundle, method)) != nullptr;
+    else if (method == "size")
+        return static_cast<int32_t>(entries_.size());
+    else if (method == "isEmpty")
+        return entries_.empty();
     else if (method == "keySet") {
         std::vector<JavaValue> keys;
         for (const auto& entry : entries_) keys.emplace_back(entry.first);
         return AndroidJavaObject(std::make_shared<JavaList>(std::move(keys)));
-    } else return JavaObjectImpl::Call(method, args);
+    } else
+        return JavaObjectImpl::Call(method, args);
     return {};  // the put methods return void
 }
 
 std::vector<std::shared_ptr<JavaClassImpl>> MakeDesktopJavaClasses(const DeviceProfile& profile) {
     auto shared = std::make_shared<const DeviceProfile>(profile);
-    return {std::make_shared<BundleClass>(),
-            std::make_shared<JavaClassImpl>("java.lang.String"),
-            std::make_shared<ReflectArrayClass>(),
-            std::make_shared<LocaleClass>(profile),
-            std::make_shared<DisplayMetricsClass>(),
-            std::make_shared<TesselPlayerClass>(shared)};
+    return {std::make_shared<BundleClass>(),         std::make_shared<JavaClassImpl>("java.lang.String"),
+            std::make_shared<ReflectArrayClass>(),   std::make_shared<LocaleClass>(profile),
+            std::make_shared<DisplayMetricsClass>(), std::make_shared<TesselPlayerClass>(shared)};
 }
 
 void RegisterDesktopJavaClasses(const DeviceProfile& profile) {

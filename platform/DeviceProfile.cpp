@@ -19,24 +19,36 @@ enum class Kind { String, Integer, Number, Boolean, Array, Object };
 
 std::string_view KindName(Kind kind) {
     switch (kind) {
-        case Kind::String: return "a string";
-        case Kind::Integer: return "an integer";
-        case Kind::Number: return "a number";
-        case Kind::Boolean: return "a boolean";
-        case Kind::Array: return "an array";
-        case Kind::Object: return "an object";
+        case Kind::String:
+            return "a string";
+        case Kind::Integer:
+            return "an integer";
+        case Kind::Number:
+            return "a number";
+        case Kind::Boolean:
+            return "a boolean";
+        case Kind::Array:
+            return "an array";
+        case Kind::Object:
+            return "an object";
     }
     return "?";
 }
 
 bool IsKind(const json& value, Kind kind) {
     switch (kind) {
-        case Kind::String: return value.is_string();
-        case Kind::Integer: return value.is_number_integer();
-        case Kind::Number: return value.is_number();
-        case Kind::Boolean: return value.is_boolean();
-        case Kind::Array: return value.is_array();
-        case Kind::Object: return value.is_object();
+        case Kind::String:
+            return value.is_string();
+        case Kind::Integer:
+            return value.is_number_integer();
+        case Kind::Number:
+            return value.is_number();
+        case Kind::Boolean:
+            return value.is_boolean();
+        case Kind::Array:
+            return value.is_array();
+        case Kind::Object:
+            return value.is_object();
     }
     return false;
 }
@@ -82,8 +94,8 @@ public:
                           std::string_view prefix) const {
         for (const auto& [key, value] : object.items()) {
             if (std::find(known.begin(), known.end(), key) == known.end())
-                Tessel::Debug::LogWarning("device profile \"" + file_ + "\": unknown field \"" + std::string(prefix) +
-                                          key + "\" is ignored");
+                Tessel::Debug::LogWarning("device profile \"" + file_ + "\": unknown field \"" +
+                                          std::string(prefix) + key + "\" is ignored");
         }
     }
 
@@ -99,14 +111,15 @@ bool IsLocaleTag(const std::string& locale) {
 
 DeviceProfile Read(const json& root, const ProfileReader& reader) {
     if (!root.is_object()) reader.Fail("must be a JSON object, got " + Describe(root));
-    reader.WarnAboutUnknown(root,
-                            {"packageName", "locale", "screen", "advertisingIdentifier", "trackingAllowed",
-                             "identifierRequestSupported", "identifierAnswerDelaySeconds", "installedPackages",
-                             "plugins"},
-                            "");
+    reader.WarnAboutUnknown(
+        root,
+        {"packageName", "locale", "screen", "advertisingIdentifier", "trackingAllowed",
+         "identifierRequestSupported", "identifierAnswerDelaySeconds", "installedPackages", "plugins"},
+        "");
 
     DeviceProfile profile;
-    profile.packageName = reader.Required(root, "packageName", Kind::String, "packageName").get<std::string>();
+    profile.packageName =
+        reader.Required(root, "packageName", Kind::String, "packageName").get<std::string>();
     if (profile.packageName.empty()) reader.FailField("packageName", "must not be empty");
 
     profile.locale = reader.Required(root, "locale", Kind::String, "locale").get<std::string>();
@@ -124,15 +137,16 @@ DeviceProfile Read(const json& root, const ProfileReader& reader) {
     reader.RequirePositive(dpi.get<double>(), dpi, "screen.dpi");
     profile.screen = {width.get<int>(), height.get<int>(), dpi.get<double>()};
 
-    if (const json* id = reader.Optional(root, "advertisingIdentifier", Kind::String, "advertisingIdentifier"))
+    if (const json* id =
+            reader.Optional(root, "advertisingIdentifier", Kind::String, "advertisingIdentifier"))
         profile.advertisingIdentifier = id->get<std::string>();
     if (const json* allowed = reader.Optional(root, "trackingAllowed", Kind::Boolean, "trackingAllowed"))
         profile.trackingAllowed = allowed->get<bool>();
     if (const json* supported =
             reader.Optional(root, "identifierRequestSupported", Kind::Boolean, "identifierRequestSupported"))
         profile.identifierRequestSupported = supported->get<bool>();
-    if (const json* delay =
-            reader.Optional(root, "identifierAnswerDelaySeconds", Kind::Number, "identifierAnswerDelaySeconds")) {
+    if (const json* delay = reader.Optional(root, "identifierAnswerDelaySeconds", Kind::Number,
+                                            "identifierAnswerDelaySeconds")) {
         profile.identifierAnswerDelaySeconds = delay->get<double>();
         if (profile.identifierAnswerDelaySeconds < 0)
             reader.FailField("identifierAnswerDelaySeconds", "must not be negative, got " + delay->dump());
@@ -140,10 +154,12 @@ DeviceProfile Read(const json& root, const ProfileReader& reader) {
     if (const json* packages = reader.Optional(root, "installedPackages", Kind::Array, "installedPackages")) {
         for (std::size_t i = 0; i < packages->size(); ++i) {
             const std::string field = "installedPackages[" + std::to_string(i) + "]";
-            profile.installedPackages.push_back(reader.Expect((*packages)[i], Kind::String, field).get<std::string>());
+            profile.installedPackages.push_back(
+                reader.Expect((*packages)[i], Kind::String, field).get<std::string>());
         }
     }
-    if (const json* plugins = reader.Optional(root, "plugins", Kind::Object, "plugins")) profile.plugins = *plugins;
+    if (const json* plugins = reader.Optional(root, "plugins", Kind::Object, "plugins"))
+        profile.plugins = *plugins;
     return profile;
 }
 

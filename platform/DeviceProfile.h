@@ -21,15 +21,15 @@ public:
 };
 
 struct ScreenProfile {
-    int width = 0;    // pixels, required, positive
-    int height = 0;   // pixels, required, positive
-    double dpi = 0;   // required, positive
+    int width = 0;   // pixels, required, positive
+    int height = 0;  // pixels, required, positive
+    double dpi = 0;  // required, positive
 };
 
 struct DeviceProfile {
-    std::string packageName;    // required, not empty
-    std::string locale;         // required: language with optional region, "en", "en-US" or "en_US"
-    ScreenProfile screen;       // required
+    std::string packageName;  // required, not empty
+    std::string locale;       // required: language with optional region, "en", "en-US" or "en_US"
+    ScreenProfile screen;     // required
     std::string advertisingIdentifier;
     bool trackingAllowed = true;
     bool identifierRequestSupported = true;

@@ -52,8 +52,10 @@ ScopedJavaClass::ScopedJavaClass(ScopedJavaClass&& other) noexcept
 
 ScopedJavaClass::~ScopedJavaClass() {
     if (className_.empty()) return;
-    if (previous_) JavaClassRegistry::Register(std::move(previous_));
-    else JavaClassRegistry::Unregister(className_);
+    if (previous_)
+        JavaClassRegistry::Register(std::move(previous_));
+    else
+        JavaClassRegistry::Unregister(className_);
 }
 
 }  // namespace Platform

@@ -33,7 +33,8 @@ std::shared_ptr<JavaObjectImpl> JavaClassImpl::Construct(const JavaArgs&) {
 JavaStringArray::JavaStringArray(std::vector<std::string> values)
     : JavaObjectImpl("[Ljava.lang.String;"), values_(std::move(values)) {}
 
-JavaList::JavaList(std::vector<JavaValue> items) : JavaObjectImpl("java.util.ArrayList"), items_(std::move(items)) {}
+JavaList::JavaList(std::vector<JavaValue> items)
+    : JavaObjectImpl("java.util.ArrayList"), items_(std::move(items)) {}
 
 JavaValue JavaList::Call(std::string_view method, const JavaArgs& args) {
     const auto size = static_cast<std::int32_t>(items_.size());

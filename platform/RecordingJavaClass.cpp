@@ -5,13 +5,20 @@ namespace Platform {
 namespace {
 std::string_view KindName(JavaCallKind kind) {
     switch (kind) {
-        case JavaCallKind::CallStatic: return "CallStatic";
-        case JavaCallKind::GetStatic: return "GetStatic";
-        case JavaCallKind::SetStatic: return "SetStatic";
-        case JavaCallKind::Construct: return "Construct";
-        case JavaCallKind::Call: return "Call";
-        case JavaCallKind::Get: return "Get";
-        case JavaCallKind::Set: return "Set";
+        case JavaCallKind::CallStatic:
+            return "CallStatic";
+        case JavaCallKind::GetStatic:
+            return "GetStatic";
+        case JavaCallKind::SetStatic:
+            return "SetStatic";
+        case JavaCallKind::Construct:
+            return "Construct";
+        case JavaCallKind::Call:
+            return "Call";
+        case JavaCallKind::Get:
+            return "Get";
+        case JavaCallKind::Set:
+            return "Set";
     }
     return "?";
 }

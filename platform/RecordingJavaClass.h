@@ -3,8 +3,8 @@
 // handlers installed per member name. Register one with ScopedJavaClass:
 //
 //   auto analytics = std::make_shared<Platform::RecordingJavaClass>("com.x.Analytics");
-//   analytics->On("getAppInstanceId", [](const Platform::JavaArgs&) -> Platform::JavaValue { return std::string("id"); });
-//   Platform::ScopedJavaClass scoped{analytics};
+//   analytics->On("getAppInstanceId", [](const Platform::JavaArgs&) -> Platform::JavaValue { return
+//   std::string("id"); }); Platform::ScopedJavaClass scoped{analytics};
 //   ... code under test ...
 //   EXPECT_EQ(analytics->Records(), (std::vector<Platform::JavaCallRecord>{...}));
 //

@@ -24,7 +24,8 @@ protected:
     }
 
     static AndroidJavaObject Activity() {
-        return AndroidJavaClass("com.tessel.player.TesselPlayer").GetStatic<AndroidJavaObject>("currentActivity");
+        return AndroidJavaClass("com.tessel.player.TesselPlayer")
+            .GetStatic<AndroidJavaObject>("currentActivity");
     }
 
 private:
@@ -42,8 +43,8 @@ TEST_F(JavaDesktop, BundleKeepsTypedEntriesInFirstPutOrder) {
     bundle.Call("putInt", "level", 4);  // replaces in place
 
     const std::vector<JavaBundle::Entry> expected{
-        {"name", std::string("level_end")}, {"won", true},         {"level", std::int32_t{4}},
-        {"time", std::int64_t{90000}},      {"ratio", 0.5f},       {"revenue", 0.01},
+        {"name", std::string("level_end")}, {"won", true},   {"level", std::int32_t{4}},
+        {"time", std::int64_t{90000}},      {"ratio", 0.5f}, {"revenue", 0.01},
     };
     ASSERT_NE(JavaBundle::From(bundle), nullptr);
     EXPECT_EQ(JavaBundle::From(bundle)->Entries(), expected);
@@ -76,7 +77,8 @@ TEST_F(JavaDesktop, BundlePutRejectsAValueOfAnotherType) {
 TEST_F(JavaDesktop, ReflectArrayMakesStringArrays) {
     AndroidJavaClass array("java.lang.reflect.Array");
 
-    const auto empty = array.CallStatic<AndroidJavaObject>("newInstance", AndroidJavaClass("java.lang.String"), 0);
+    const auto empty =
+        array.CallStatic<AndroidJavaObject>("newInstance", AndroidJavaClass("java.lang.String"), 0);
     const auto byName = array.CallStatic<AndroidJavaObject>("newInstance", "java.lang.String", 2);
 
     EXPECT_EQ(empty.ClassName(), "[Ljava.lang.String;");
@@ -117,16 +119,21 @@ TEST(JavaDesktopLocale, DefaultLocaleComesFromTheProfile) {
 TEST_F(JavaDesktop, PackageManagerLaunchesOnlyInstalledPackages) {
     const auto packageManager = Activity().Call<AndroidJavaObject>("getPackageManager");
 
-    const auto intent = packageManager.Call<AndroidJavaObject>("getLaunchIntentForPackage", "com.facebook.lite");
+    const auto intent =
+        packageManager.Call<AndroidJavaObject>("getLaunchIntentForPackage", "com.facebook.lite");
     ASSERT_FALSE(intent.IsNull());
     EXPECT_EQ(intent.Call<std::string>("getPackage"), "com.facebook.lite");
-    EXPECT_TRUE(packageManager.Call<AndroidJavaObject>("getLaunchIntentForPackage", "com.facebook.katana").IsNull());
+    EXPECT_TRUE(
+        packageManager.Call<AndroidJavaObject>("getLaunchIntentForPackage", "com.facebook.katana").IsNull());
     EXPECT_EQ(Activity().Call<std::string>("getPackageName"), "com.test.game");
 }
 
 TEST_F(JavaDesktop, DisplayMetricsAreFilledFromTheScreen) {
     AndroidJavaObject metrics("android.util.DisplayMetrics");
-    Activity().Call<AndroidJavaObject>("getWindowManager").Call<AndroidJavaObject>("getDefaultDisplay").Call("getMetrics", metrics);
+    Activity()
+        .Call<AndroidJavaObject>("getWindowManager")
+        .Call<AndroidJavaObject>("getDefaultDisplay")
+        .Call("getMetrics", metrics);
 
     EXPECT_EQ(metrics.Get<int>("widthPixels"), 1200);
     EXPECT_EQ(metrics.Get<int>("heightPixels"), 1920);
@@ -137,10 +144,12 @@ TEST_F(JavaDesktop, DisplayMetricsAreFilledFromTheScreen) {
 }
 
 TEST_F(JavaDesktop, GetMetricsWantsADisplayMetricsObject) {
-    const auto display = Activity().Call<AndroidJavaObject>("getWindowManager").Call<AndroidJavaObject>("getDefaultDisplay");
+    const auto display =
+        Activity().Call<AndroidJavaObject>("getWindowManager").Call<AndroidJavaObject>("getDefaultDisplay");
     EXPECT_THROW(display.Call("getMetrics", AndroidJavaObject("android.os.Bundle")), JavaException);
     EXPECT_THROW(display.Call("getMetrics", AndroidJavaObject()), JavaException);
-    EXPECT_THROW(AndroidJavaObject("android.util.DisplayMetrics").Set("xdpi", 2.0), JavaException);  // a float field
+    EXPECT_THROW(AndroidJavaObject("android.util.DisplayMetrics").Set("xdpi", 2.0),
+                 JavaException);  // a float field
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
 
 #include "engine/DebugLog.h"
 #include "platform/DeviceProfile.h"
@@ -56,7 +56,8 @@ TEST_F(DeviceProfileFile, ReadsEveryField) {
 
 TEST_F(DeviceProfileFile, OptionalFieldsDefaultAndUnknownOnesAreReported) {
     Tessel::DebugLogCapture log;
-    const auto file = Write(R"({"packageName": "p", "locale": "en", "screen": {"width": 1, "height": 2, "dpi": 3},
+    const auto file =
+        Write(R"({"packageName": "p", "locale": "en", "screen": {"width": 1, "height": 2, "dpi": 3},
                                 "trackingAlowed": false})");
 
     const auto profile = DeviceProfile::Load(file);
@@ -83,15 +84,21 @@ TEST_F(DeviceProfileFile, ABadFileNamesTheFileAndTheField) {
         {"missing file", std::nullopt, "cannot be opened"},
         {"not JSON", "{\"packageName\": ", "is not valid JSON"},
         {"not an object", "[1, 2]", "must be a JSON object, got array"},
-        {"missing package", R"({"locale": "en-US", )" "\"screen\": {}}", "field \"packageName\" is missing"},
+        {"missing package",
+         R"({"locale": "en-US", )"
+         "\"screen\": {}}",
+         "field \"packageName\" is missing"},
         {"missing screen", R"({"packageName": "p", "locale": "en-US"})", "field \"screen\" is missing"},
         {"missing dpi", R"({"packageName": "p", "locale": "en-US", "screen": {"width": 1, "height": 2}})",
          "field \"screen.dpi\" is missing"},
-        {"width is text", R"({"packageName": "p", "locale": "en-US", "screen": {"width": "wide", "height": 2, "dpi": 3}})",
+        {"width is text",
+         R"({"packageName": "p", "locale": "en-US", "screen": {"width": "wide", "height": 2, "dpi": 3}})",
          "field \"screen.width\" must be an integer, got string \"wide\""},
-        {"width is fractional", R"({"packageName": "p", "locale": "en-US", "screen": {"width": 1.5, "height": 2, "dpi": 3}})",
+        {"width is fractional",
+         R"({"packageName": "p", "locale": "en-US", "screen": {"width": 1.5, "height": 2, "dpi": 3}})",
          "field \"screen.width\" must be an integer, got number 1.5"},
-        {"dpi is zero", R"({"packageName": "p", "locale": "en-US", "screen": {"width": 1, "height": 2, "dpi": 0}})",
+        {"dpi is zero",
+         R"({"packageName": "p", "locale": "en-US", "screen": {"width": 1, "height": 2, "dpi": 0}})",
          "field \"screen.dpi\" must be positive, got 0"},
         {"locale shape", R"({"packageName": "p", "locale": "english", )" + screen + "}",
          "field \"locale\" must be a language with an optional region like \"en-US\", got \"english\""},

@@ -22,7 +22,8 @@ TEST(JavaBridgeErrors, NameTheMissingClassOrMember) {
     ScopedJavaClass plain{std::make_shared<JavaClassImpl>("com.test.Plain")};
     auto bare = AndroidJavaObject(std::make_shared<JavaObjectImpl>("com.test.Bare"));
     const ErrorCase cases[] = {
-        {"class", [] { AndroidJavaClass("com.test.Missing"); }, "java.lang.ClassNotFoundException: com.test.Missing"},
+        {"class", [] { AndroidJavaClass("com.test.Missing"); },
+         "java.lang.ClassNotFoundException: com.test.Missing"},
         {"class of a new object", [] { AndroidJavaObject("com.test.Missing", 1); },
          "java.lang.ClassNotFoundException: com.test.Missing"},
         {"static method", [] { AndroidJavaClass("com.test.Plain").CallStatic("run", 1); },
@@ -53,7 +54,9 @@ TEST(JavaBridgeErrors, NameTheMissingClassOrMember) {
 
 TEST(JavaBridgeErrors, AFailingNativeCallReachesTheCaller) {
     auto recorder = std::make_shared<RecordingJavaClass>("com.test.Failing");
-    recorder->On("show", [](const JavaArgs&) -> JavaValue { throw JavaException("java.lang.IllegalStateException: busy"); });
+    recorder->On("show", [](const JavaArgs&) -> JavaValue {
+        throw JavaException("java.lang.IllegalStateException: busy");
+    });
     ScopedJavaClass scoped{recorder};
 
     EXPECT_THROW(AndroidJavaClass("com.test.Failing").CallStatic("show"), JavaException);

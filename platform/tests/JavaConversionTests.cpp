@@ -24,9 +24,9 @@ TEST(JavaConversion, ArgumentsArriveWithTheirJavaType) {
     auto listener = std::make_shared<Listener>();
     const std::string text = "text";
 
-    AndroidJavaClass(kClass).CallStatic("take", true, 7, std::int64_t{8}, short{9}, 1.5f, 2.5, "literal", text,
-                                        std::string_view("view"), std::vector<std::string>{"a", "b"}, object,
-                                        listener, nullptr);
+    AndroidJavaClass(kClass).CallStatic("take", true, 7, std::int64_t{8}, short{9}, 1.5f, 2.5, "literal",
+                                        text, std::string_view("view"), std::vector<std::string>{"a", "b"},
+                                        object, listener, nullptr);
 
     const JavaArgs expected{
         JavaValue{std::in_place_type<bool>, true},
@@ -55,7 +55,8 @@ TEST(JavaConversion, AClassArgumentIsItsClassObject) {
 
     cls.CallStatic("take", cls);
 
-    const auto classObject = JavaValueAs<AndroidJavaObject>(recorder->Records().at(0).args.at(0), kClass, "take");
+    const auto classObject =
+        JavaValueAs<AndroidJavaObject>(recorder->Records().at(0).args.at(0), kClass, "take");
     EXPECT_EQ(classObject.ClassName(), "java.lang.Class");
     EXPECT_EQ(classObject.Call<std::string>("getName"), kClass);
 }
@@ -112,7 +113,8 @@ TEST_F(JavaResult, AMismatchNamesBothTypesAndTheMethod) {
          "expected int, got string from com.test.Conversions.answer"},
         {"long is not narrowed", std::int64_t{7}, [](auto& c) { c.template CallStatic<int>("answer"); },
          "expected int, got long from com.test.Conversions.answer"},
-        {"int is not widened", std::int32_t{7}, [](auto& c) { c.template CallStatic<std::int64_t>("answer"); },
+        {"int is not widened", std::int32_t{7},
+         [](auto& c) { c.template CallStatic<std::int64_t>("answer"); },
          "expected long, got int from com.test.Conversions.answer"},
         {"null as string", JavaValue{}, [](auto& c) { c.template CallStatic<std::string>("answer"); },
          "expected string, got null from com.test.Conversions.answer"},

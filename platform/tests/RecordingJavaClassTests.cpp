@@ -79,13 +79,15 @@ TEST(JavaRecording, KeepsEveryCallFromConcurrentThreads) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
             AndroidJavaClass cls(kClass);
-            for (int i = 0; i < kCalls; ++i) EXPECT_EQ(cls.CallStatic<int>("echo", t * kCalls + i), t * kCalls + i);
+            for (int i = 0; i < kCalls; ++i)
+                EXPECT_EQ(cls.CallStatic<int>("echo", t * kCalls + i), t * kCalls + i);
         });
     }
     for (auto& thread : threads) thread.join();
 
     std::vector<bool> seen(kThreads * kCalls);
-    for (const auto& record : recorder->Records()) seen.at(JavaValueAs<int>(record.args.at(0), kClass, "echo")) = true;
+    for (const auto& record : recorder->Records())
+        seen.at(JavaValueAs<int>(record.args.at(0), kClass, "echo")) = true;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kThreads * kCalls);
 }
 
