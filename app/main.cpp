@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         options.screenHeight = profile.screen.height;
         options.dpi = static_cast<float>(profile.screen.dpi);
         Tessel::Engine engine(options);
-        App::RunContext context{engine, profile, headless};
+        [[maybe_unused]] App::RunContext context{engine, profile, headless};
 
         if (engine.SceneCount() == 0) engine.AddScene("Empty", [](Tessel::Scene&) {});
         engine.LoadScene(0);
