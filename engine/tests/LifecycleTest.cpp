@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/DebugLog.h"
+#include "engine/Engine.h"
+#include "engine/TestSupport.h"
+
+using namespace Tessel;
+
+namespace {
+
+std::vector<std::string> calls;
+
+class Recorder : public Component {
+public:
+    explicit Recorder(std::string tag) : tag_(std::move(tag)) {}
+    void Awake() override { calls.push_back(tag_ + ".Awake"); }
+    void OnEnable() override { calls.push_back(tag_ + ".OnEnable"); }
+    void Start() override { calls.push_back(tag_ + ".Start"); }
+    void FixedUpdate() override { calls.push_back(tag_ + ".FixedUpdate"); }
+    void Update() override { calls.push_back(tag_ + ".Update"); }
+    void LateUpdate() override { calls.push_back(tag_ + ".LateUpdate"); }
+    void OnDisable() override { calls.push_back(tag_ + ".OnDisable"); }
+    void OnDestroy() override { calls.push_back(tag_ + ".OnDestroy"); }
+    void OnApplicationPause(bool paused) override { calls.push_back(tag_ + (paused ? ".Pause" : ".Resume")); }
+    void OnApplicationQuit() override { calls.push_back(tag_ + ".Quit"); }
+    std::string peer;  // set while building, read in Awake by scene content
+private:
+    std::string tag_;
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls.clear();
+        engine.SetFixedDeltaTime(1);  // no fixed steps in these short frames unless a test asks
+    }
+    Testing::TempFolder folder;
+    Engine engine{Testing::OptionsIn(folder)};
+};
+
+TEST_F(LifecycleTest, HooksRunInEngineOrderAcrossFrames) {
+    engine.SetFixedDeltaTime(0.02f);
+    GameObject& object = GameObject::Create("a");
+    object.AddComponent<Recorder>("a");
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    calls.clear();
+
+    engine.Step(0.02);  // one fixed step
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    calls.clear();
+
+    engine.Step(0.005);  // no fixed step in a short frame
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "a.LateUpdate"}));
+    calls.clear();
+
+    object.SetActive(false);
+    object.SetActive(true);
+    engine.SetPaused(true);
+    Destroy(object);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.Pause"}));
+    calls.clear();
+    engine.Step(0.005);  // destroyed at the end of this frame, after its last Update
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, ComponentsAddedDuringUpdateStartNextFrame) {
+    class Spawner : public Component {
+    public:
+        void Update() override {
+            if (!spawned) gameObject().AddComponent<Recorder>("late");
+            spawned = true;
+        }
+        bool spawned = false;
+    };
+    GameObject::Create("s").AddComponent<Spawner>();
+    engine.Step(0.01);
+    EXPECT_EQ(calls, (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
+    calls.clear();
+    engine.Step(0.01);
+    EXPECT_EQ(calls, (std::vector<std::string>{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectsAwakeOnFirstActivationAndChildrenFollowParents) {
+    GameObject& parent = GameObject::Create("parent");
+    parent.SetActive(false);
+    GameObject& child = GameObject::Create("child", &parent.transform());
+    child.AddComponent<Recorder>("child");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(child.activeInHierarchy());
+
+    parent.SetActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"child.Awake", "child.OnEnable"}));
+    calls.clear();
+
+    auto& recorder = *child.GetComponent<Recorder>();
+    recorder.SetEnabled(false);
+    parent.SetActive(false);
+    parent.SetActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"child.OnDisable"}));
+}
+
+TEST_F(LifecycleTest, ReferencesDieOnlyWhenTheDeferredDestructionRuns) {
+    GameObject& object = GameObject::Create("doomed");
+    GameObject& child = GameObject::Create("child", &object.transform());
+    Ref<GameObject> ref(object);
+    Ref<Recorder> component(child.AddComponent<Recorder>("c"));
+    Destroy(object);
+    EXPECT_TRUE(ref);  // still there for the rest of the frame
+    EXPECT_TRUE(object.IsDestroyPending());
+    engine.Step(0.01);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(component);  // children go with their parent
+    EXPECT_EQ(component.Get(), nullptr);
+
+    // A new object in the same slot is not mistaken for the old one.
+    GameObject& replacement = GameObject::Create("new");
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(Ref<GameObject>(replacement));
+}
+
+TEST_F(LifecycleTest, SceneBuildHoldsLifecycleBackUntilContentIsWired) {
+    engine.AddScene("level", [](Scene&) {
+        GameObject& a = GameObject::Create("a");
+        auto& recorder = a.AddComponent<Recorder>("a");
+        recorder.peer = "wired";
+        GameObject::Create("b").AddComponent<Recorder>("b");
+    });
+    engine.LoadScene(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
+    EXPECT_EQ(FindFirstObjectOfType<Recorder>()->peer, "wired");
+    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), 0);
+}
+
+TEST_F(LifecycleTest, SceneReloadRebuildsEveryComponentAndKeepsPersistentObjects) {
+    int builds = 0;
+    engine.AddScene("level", [&](Scene&) {
+        ++builds;
+        GameObject::Create("level-object").AddComponent<Recorder>("level");
+    });
+    engine.AddScene("next", [&](Scene&) { GameObject::Create("next-object").AddComponent<Recorder>("next"); });
+    engine.LoadScene(0);
+    GameObject& keeper = GameObject::Create("keeper");
+    keeper.AddComponent<Recorder>("keeper");
+    DontDestroyOnLoad(keeper);
+    Ref<Recorder> first(FindFirstObjectOfType<Recorder>());
+    engine.Step(0.01);
+    calls.clear();
+
+    SceneManager::LoadScene(0);
+    EXPECT_EQ(builds, 1);  // deferred to the end of the frame
+    engine.Step(0.01);
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(first);
+    EXPECT_NE(FindFirstObjectOfType<Recorder>(), nullptr);
+    EXPECT_NE(GameObject::Find("keeper"), nullptr);
+    // The old scene's component went through its whole teardown; the keeper was left alone.
+    std::vector<std::string> expected{"level.Update",    "keeper.Update",   "level.LateUpdate", "keeper.LateUpdate",
+                                      "level.OnDisable", "level.OnDestroy", "level.Awake",      "level.OnEnable"};
+    EXPECT_EQ(calls, expected);
+
+    SceneManager::LoadScene("next");
+    engine.Step(0.01);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "next");
+    EXPECT_EQ(GameObject::Find("level-object"), nullptr);
+    EXPECT_NE(GameObject::Find("keeper"), nullptr);
+}
+
+TEST_F(LifecycleTest, ShutdownDeliversQuitAndSavesTheStore) {
+    GameObject::Create("q").AddComponent<Recorder>("q");
+    Store().SetInt("answer", 42);
+    engine.Shutdown();
+    EXPECT_EQ(calls.back(), "q.Quit");
+    auto reopened = KeyValueStore::Open(Application::persistentDataPath());
+    EXPECT_EQ(reopened->GetInt("answer"), 42);
+}
+
+TEST_F(LifecycleTest, TransformsComposeThroughParents) {
+    GameObject& parent = GameObject::Create("parent");
+    parent.transform().SetPosition({10, 0, 0});
+    parent.transform().SetEulerAngles({0, 90, 0});
+    GameObject& child = GameObject::Create("child", &parent.transform());
+    child.transform().SetLocalPosition({0, 0, 1});  // one unit ahead of the parent, which faces +x
+    Vector3 world = child.transform().position();
+    EXPECT_NEAR(world.x, 11, 1e-5);
+    EXPECT_NEAR(world.z, 0, 1e-5);
+
+    child.transform().SetParent(nullptr, true);
+    EXPECT_NEAR(child.transform().position().x, 11, 1e-5);
+    EXPECT_NEAR(child.transform().eulerAngles().y, 90, 1e-3);
+    EXPECT_EQ(child.Parent(), nullptr);
+}
+
+}  // namespace
