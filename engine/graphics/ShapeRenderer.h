@@ -1,0 +1,51 @@
+#pragma once
+// What the window draws for an object: a primitive shape of a size and colour, placed by the
+// object's transform. The VisibilitySystem tells an object's components when some enabled camera
+// starts or stops seeing its renderer (OnBecameVisible / OnBecameInvisible), tested once per frame
+// in Render with the renderer's bounding sphere. These calls reach every component of the object,
+// enabled or not.
+
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace Tessel {
+
+enum class PrimitiveShape { Box, Sphere, Plane, Capsule };
+
+class ShapeRenderer final : public Component {
+public:
+    explicit ShapeRenderer(PrimitiveShape shape = PrimitiveShape::Box, Vector3 size = Vector3::One(),
+                           Color color = Color::White())
+        : Component(false), shape_(shape), size_(size), color_(color) {}
+
+    // Enabled renderers on active objects, in the order they were enabled.
+    static const std::vector<ShapeRenderer*>& All();
+
+    PrimitiveShape shape() const { return shape_; }
+    void SetShape(PrimitiveShape shape) { shape_ = shape; }
+    // Extent in the object's local space (a plane uses x and z; a sphere the largest axis as diameter).
+    Vector3 size() const { return size_; }
+    void SetSize(Vector3 size) { size_ = size; }
+    Color color() const { return color_; }
+    void SetColor(Color color) { color_ = color; }
+    // Seen by some enabled camera at the last Render.
+    bool isVisible() const { return visible_; }
+
+    // The bounding sphere in world space.
+    Vector3 boundsCenter() const;
+    float boundsRadius() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class VisibilitySystem;
+    PrimitiveShape shape_;
+    Vector3 size_;
+    Color color_;
+    bool visible_ = false;
+};
+
+}  // namespace Tessel

@@ -1,0 +1,23 @@
+#pragma once
+// Tracks which shape renderers the enabled cameras see and sends OnBecameVisible /
+// OnBecameInvisible to their objects when that changes. Runs in Render. A renderer that is disabled
+// while visible becomes invisible at once.
+
+#include "engine/Engine.h"
+
+namespace Tessel {
+
+class ShapeRenderer;
+
+class VisibilitySystem final : public EngineSystem {
+public:
+    // The running engine's system, added on first use. Add systems while setting the engine up:
+    // adding one from inside another system's hook is not safe.
+    static VisibilitySystem& Get();
+
+    void Render() override;
+    // Marks a renderer unseen, telling its object when it was seen.
+    static void Forget(ShapeRenderer& renderer);
+};
+
+}  // namespace Tessel

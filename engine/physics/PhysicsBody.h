@@ -1,0 +1,62 @@
+#pragma once
+// One simulated Bullet body and its link to a transform: the body of a Rigidbody, or the static body
+// of a collider on an object without one. It rebuilds its shape from the colliders of its object and
+// enters and leaves the running PhysicsWorld. Used by Rigidbody and Collider.
+
+#include <memory>
+#include <vector>
+
+#include "engine/Math.h"
+
+class btCollisionShape;
+class btRigidBody;
+struct btDefaultMotionState;
+
+namespace Tessel {
+
+class Collider;
+class GameObject;
+class PhysicsWorld;
+class Transform;
+
+class PhysicsBody {
+public:
+    enum class Kind { Dynamic, Kinematic, Static };
+
+    explicit PhysicsBody(GameObject& object);
+    ~PhysicsBody();
+    PhysicsBody(const PhysicsBody&) = delete;
+    PhysicsBody& operator=(const PhysicsBody&) = delete;
+
+    btRigidBody& body() { return *body_; }
+    const btRigidBody& body() const { return *body_; }
+    GameObject& gameObject() const { return *object_; }
+    Kind kind() const { return kind_; }
+    bool inWorld() const { return world_ != nullptr; }
+
+    // Rebuilds the shape from `colliders` (enabled ones of the object), with `mass` for a dynamic body.
+    void Build(const std::vector<Collider*>& colliders, Kind kind, float mass);
+    void SetKind(Kind kind, float mass);
+    void Enter();  // into the running engine's world (added on first use)
+    void Leave();
+
+    // Called by the world around each step.
+    void PullPoseFromTransform(bool onlyWhenMoved);
+    void PushPoseToTransform();
+    int layer() const { return filteredLayer_; }
+    void SetFilteredLayer(int layer) { filteredLayer_ = layer; }
+
+private:
+    void ApplyMass(float mass);
+
+    GameObject* object_;
+    Kind kind_ = Kind::Dynamic;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes_;  // children first, the compound (if any) last
+    std::unique_ptr<btRigidBody> body_;
+    PhysicsWorld* world_ = nullptr;
+    int filteredLayer_ = 0;
+    Vector3 writtenPosition_;  // the pose last exchanged with the transform
+    Quaternion writtenRotation_;
+};
+
+}  // namespace Tessel

@@ -1,0 +1,65 @@
+#pragma once
+// Something drawn in a UI rect: the base of images and labels, with a colour whose alpha fades it.
+
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace Tessel {
+
+class Graphic : public Component {
+public:
+    Color color() const { return color_; }
+    void SetColor(Color color) { color_ = color; }
+    float alpha() const { return color_.a; }
+    void SetAlpha(float alpha) { color_.a = alpha; }
+
+protected:
+    Graphic() : Component(false) {}
+
+private:
+    Color color_ = Color::White();
+};
+
+enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
+
+// A coloured rectangle, optionally showing a named sprite; a filled image shows only fillAmount of
+// itself (meters and gauges).
+class Image final : public Graphic {
+public:
+    const std::string& sprite() const { return sprite_; }
+    void SetSprite(std::string name) { sprite_ = std::move(name); }
+    bool filled() const { return filled_; }
+    void SetFilled(bool filled) { filled_ = filled; }
+    FillMethod fillMethod() const { return fillMethod_; }
+    void SetFillMethod(FillMethod method) { fillMethod_ = method; }
+    float fillAmount() const { return fillAmount_; }
+    void SetFillAmount(float amount) { fillAmount_ = Mathf::Clamp01(amount); }  // kept in [0, 1]
+
+private:
+    std::string sprite_;
+    bool filled_ = false;
+    FillMethod fillMethod_ = FillMethod::Horizontal;
+    float fillAmount_ = 1.0f;
+};
+
+enum class TextAlignment { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+
+// A label. Inline tags such as "<sprite=0>" stay in the text for the renderer to resolve.
+class Text final : public Graphic {
+public:
+    const std::string& text() const { return text_; }
+    void SetText(std::string text) { text_ = std::move(text); }
+    float fontSize() const { return fontSize_; }
+    void SetFontSize(float size) { fontSize_ = size; }
+    TextAlignment alignment() const { return alignment_; }
+    void SetAlignment(TextAlignment alignment) { alignment_ = alignment; }
+
+private:
+    std::string text_;
+    float fontSize_ = 36.0f;
+    TextAlignment alignment_ = TextAlignment::Center;
+};
+
+}  // namespace Tessel
