@@ -1,0 +1,39 @@
+#pragma once
+// The SDK's local configuration: a property list (XML or binary) whose root dictionary maps
+// parameter keys to values. Every value is kept in its text form, which is how the SDK reads it:
+//   string   the text itself
+//   boolean  "True" or "False" (so a boolean never equals the "TRUE" several keys expect)
+//   integer  decimal, signed: "42", "-7"
+//   real     shortest form that reads back to the same number, "." as decimal point: "0.5", "3",
+//            "1e+20"
+//   date     ISO 8601 in UTC: "2024-05-01T12:30:00Z", with ".ffffff" when it has microseconds
+//   data     Base64: "AAEC"
+//   array, dictionary   compact JSON of their members, each member written as above (numbers and
+//            booleans as JSON numbers and booleans, dates and data as JSON strings)
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace ZK {
+
+struct TransparentStringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Parameter key to the text form of its value; looked up by std::string_view without allocating.
+using Configuration = std::unordered_map<std::string, std::string, TransparentStringHash, std::equal_to<>>;
+
+// Bytes that are not a property list.
+class ConfigurationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses `bytes` as a property list in either published form. A root that is not a dictionary gives
+// an empty configuration. Throws ConfigurationError when the bytes are not a property list.
+Configuration ParseConfiguration(std::string_view bytes);
+
+}  // namespace ZK
