@@ -1,0 +1,50 @@
+#pragma once
+// The aim gauge: a needle swinging over a half-dial during BeforeShot. The first frame the pointer
+// is held stops it; the needle's angle becomes the throw quality (1 upright, 0 at ±redZoneAngle,
+// about −0.409 at either end), which goes to the thrower. It slides in 1.5 s after the level
+// starts and out 1.5 s after the level ends.
+
+#include "engine/Object.h"
+#include "engine/Transform.h"
+#include "engine/ui/UIRect.h"
+#include "game/Singleton.h"
+
+namespace Game {
+
+class StrengthUIController;
+
+class GaugeController : public Singleton<GaugeController> {
+public:
+    static constexpr float redZoneAngle = 61.75f;  // half-width of the zone that gives a positive result
+    static constexpr float borderAngle = 87.0f;    // needle angle at either end of the swing
+    static constexpr float speed = 4.0f;           // swing units per second; one end to the other in 0.5 s
+
+    // Editor-set.
+    Tessel::Ref<Tessel::Transform> arrow;  // the needle; its local z rotation shows the swing
+    Tessel::Ref<StrengthUIController> strengthUI;
+
+    void Awake() override;
+    void Update() override;
+
+    void Shoot();
+    // The throw quality from the needle's current angle. The needle stops because wasShot is set,
+    // not because of this call.
+    float GetResultAndStopArrowMovement() const;
+    void Hide();  // starts HideWithDelay
+
+    float Progress() const { return progress; }
+    int Direction() const { return direction; }
+    bool WasShot() const { return wasShot; }
+
+private:
+    Tessel::Routine Show();
+    Tessel::Routine HideWithDelay();
+    float HiddenY() const;
+
+    float progress = 0;  // in [−1, 1]; the needle's angle is −progress × borderAngle
+    int direction = 1;
+    Tessel::Ref<Tessel::UIRect> rectTrans;
+    bool wasShot = false;
+};
+
+}  // namespace Game

@@ -1,0 +1,9 @@
+#include "game/RestartLevelController.h"
+
+#include "game/EndScreenController.h"
+
+namespace Game {
+
+void RestartLevelController::RestartLevel() { EndScreenController::RestartActiveScene(); }
+
+}  // namespace Game
