@@ -1,0 +1,48 @@
+#include "engine/audio/AudioMixer.h"
+
+#include <cmath>
+
+namespace Tessel {
+
+float AudioMixer::DecibelsToGain(float decibels) {
+    return decibels <= kSilentDecibels ? 0.0f : std::pow(10.0f, decibels / 20.0f);
+}
+
+float AudioMixerGroup::Gain() const {
+    float gain = 1;
+    for (const AudioMixerGroup* g = this; g; g = g->parent_) gain *= AudioMixer::DecibelsToGain(g->volumeDecibels_);
+    return gain;
+}
+
+AudioMixer::AudioMixer(std::string name) : name_(std::move(name)) {
+    groups_.push_back(std::make_unique<AudioMixerGroup>("Master", nullptr));
+}
+
+AudioMixerGroup& AudioMixer::AddGroup(std::string name, AudioMixerGroup* parent) {
+    groups_.push_back(std::make_unique<AudioMixerGroup>(std::move(name), parent ? parent : &Master()));
+    return *groups_.back();
+}
+
+AudioMixerGroup* AudioMixer::FindGroup(std::string_view name) const {
+    for (const auto& g : groups_)
+        if (g->name() == name) return g.get();
+    return nullptr;
+}
+
+void AudioMixer::ExposeVolume(std::string parameter, AudioMixerGroup& group) { exposed_[std::move(parameter)] = &group; }
+
+bool AudioMixer::SetFloat(std::string_view parameter, float decibels) {
+    auto it = exposed_.find(parameter);
+    if (it == exposed_.end()) return false;
+    it->second->SetVolumeDecibels(decibels);
+    return true;
+}
+
+bool AudioMixer::GetFloat(std::string_view parameter, float& decibels) const {
+    auto it = exposed_.find(parameter);
+    if (it == exposed_.end()) return false;
+    decibels = it->second->volumeDecibels();
+    return true;
+}
+
+}  // namespace Tessel
