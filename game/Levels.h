@@ -1,0 +1,33 @@
+#pragma once
+// The level scenes of the build. Every level has the thrower with its animation parameters, the held
+// and the thrown body, the launch direction, the zero line and the ground, the cameras, the gauge,
+// the strength meter, the hand, the distance read-out and the win and fail screens with their
+// buttons bound to the jumps. Levels differ in strength, launch direction and ground length.
+
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+
+namespace Game {
+
+struct LevelDefinition {
+    std::string name;
+    float strength;          // launch speed of a full-force throw, m/s
+    float launchPitch;       // degrees above the horizon
+    float launchYaw;         // degrees to the right of the course
+    float groundLength;      // metres of ground ahead of the thrower
+    float zeroLineDistance;  // metres from the thrower's feet to the zero line
+    bool withJumpCamera;
+    bool withBoss;           // an animated figure swapped for its physics version, under a ceiling
+};
+
+const std::vector<LevelDefinition>& LevelDefinitions();
+
+// Builds one level into the scene being built.
+void BuildLevel(const LevelDefinition& level);
+
+// Adds the engine systems the levels use, then every level to the build list in order.
+void AddLevelScenes(Tessel::Engine& engine);
+
+}  // namespace Game
