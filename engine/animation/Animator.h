@@ -19,7 +19,7 @@ enum class AnimatorParameterKind { Bool, Float, Int, Trigger };
 struct AnimatorParameterChange {
     std::string name;
     AnimatorParameterKind kind;
-    float value;  // bools and triggers as 1 (set) or 0 (cleared)
+    double value;  // bools and triggers as 1 (set) or 0 (cleared); ints exactly
     std::int64_t frame;
     double time;
 };
@@ -50,10 +50,10 @@ public:
 private:
     struct Parameter {
         AnimatorParameterKind kind;
-        float value;
+        double value;
     };
-    void Set(std::string_view name, AnimatorParameterKind kind, float value);
-    float Get(std::string_view name) const;
+    void Set(std::string_view name, AnimatorParameterKind kind, double value);
+    double Get(std::string_view name) const;
 
     std::map<std::string, Parameter, std::less<>> parameters_;
     std::vector<AnimatorParameterChange> history_;

@@ -2,8 +2,9 @@
 // Drives the Camera on its object from the virtual cameras. Each LateUpdate it picks the live
 // virtual camera (see VirtualCamera); when that changes it blends from the pose the camera had to
 // the new one with the default blend (a cut when it has none or on the very first pick). Blends
-// advance by scaled game time. During a blend the outgoing end is the outgoing virtual camera's
-// live pose while it stays enabled, else the pose it last had.
+// advance by scaled game time, from the frame after the switch. During a blend the outgoing end is
+// the outgoing virtual camera's live pose while it stays enabled, else the pose it last had; a
+// switch during a blend blends on from where the camera is.
 
 #include "engine/Component.h"
 #include "engine/Event.h"
@@ -40,6 +41,7 @@ public:
 
 private:
     static VirtualCamera* PickLive();
+    CameraPose CurrentPose() const;
     void ApplyPose(const CameraPose& pose);
 
     CameraBlendDefinition defaultBlend_;
@@ -49,6 +51,7 @@ private:
     CameraBlendDefinition activeBlend_;
     float blendTime_ = 0.0f;
     float blendElapsed_ = 0.0f;
+    bool everLive_ = false;
 };
 
 }  // namespace Tessel

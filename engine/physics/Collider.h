@@ -39,6 +39,8 @@ protected:
     void ShapeChanged();  // rebuilds the body it belongs to
 
 private:
+    friend class Rigidbody;  // takes over colliders that were static before it came
+
     PhysicMaterial material_;
     Vector3 center_;
     std::unique_ptr<PhysicsBody> staticBody_;  // while enabled on an object without a Rigidbody

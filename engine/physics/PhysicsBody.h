@@ -10,7 +10,6 @@
 
 class btCollisionShape;
 class btRigidBody;
-struct btDefaultMotionState;
 
 namespace Tessel {
 
@@ -37,8 +36,8 @@ public:
     // Rebuilds the shape from `colliders` (enabled ones of the object), with `mass` for a dynamic body.
     void Build(const std::vector<Collider*>& colliders, Kind kind, float mass);
     void SetKind(Kind kind, float mass);
-    void Enter();  // into the running engine's world (added on first use)
-    void Leave();
+    void Enter();  // into the running engine's world (added on first use), at its transform's pose
+    void Leave();  // out of the world, at rest
 
     // Called by the world around each step.
     void PullPoseFromTransform(bool onlyWhenMoved);
@@ -53,6 +52,7 @@ private:
     Kind kind_ = Kind::Dynamic;
     std::vector<std::unique_ptr<btCollisionShape>> shapes_;  // children first, the compound (if any) last
     std::unique_ptr<btRigidBody> body_;
+    bool hasColliders_ = false;
     PhysicsWorld* world_ = nullptr;
     int filteredLayer_ = 0;
     Vector3 writtenPosition_;  // the pose last exchanged with the transform

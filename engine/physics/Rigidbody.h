@@ -1,8 +1,9 @@
 #pragma once
 // A simulated body: moved by gravity, forces and collisions (dynamic), or moved only by its
 // transform while pushing others (kinematic). Its shape is made of the enabled colliders on its
-// object. It is in the world while enabled on an active object; velocities set while it is out of
-// the world are kept for when it enters.
+// object, scaled by its transform as it was when the body was built. It is in the world while
+// enabled on an active object; it leaves the world at rest, and velocities set while it is out of the
+// world are kept for when it enters.
 
 #include "engine/Component.h"
 #include "engine/Math.h"

@@ -18,8 +18,8 @@ class Canvas final : public Component {
 public:
     CanvasRenderMode renderMode() const { return renderMode_; }
     void SetRenderMode(CanvasRenderMode mode) { renderMode_ = mode; }
-    Camera* worldCamera() const { return worldCamera_.Get(); }
-    void SetWorldCamera(Camera* camera) { worldCamera_ = camera; }
+    Camera* worldCamera() const;  // the UI camera of a camera canvas
+    void SetWorldCamera(Camera* camera);
     float planeDistance() const { return planeDistance_; }
     void SetPlaneDistance(float distance) { planeDistance_ = distance; }
     int sortingOrder() const { return sortingOrder_; }  // higher is drawn on top

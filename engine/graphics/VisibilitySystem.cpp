@@ -1,0 +1,54 @@
+#include "engine/graphics/VisibilitySystem.h"
+
+#include "engine/GameObject.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/ShapeRenderer.h"
+
+namespace Tessel {
+namespace {
+void Tell(GameObject& object, bool visible) {
+    std::vector<Ref<Component>> components;
+    for (const auto& c : object.Components()) components.emplace_back(c.get());
+    for (const Ref<Component>& c : components) {
+        if (!c) continue;
+        if (visible)
+            c->OnBecameVisible();
+        else
+            c->OnBecameInvisible();
+    }
+}
+
+bool SeenByAnyCamera(const ShapeRenderer& renderer) {
+    const int layer = renderer.gameObject().layer();
+    for (const Camera* camera : Camera::allCameras())
+        if (camera->SeesLayer(layer) && camera->SphereInFrustum(renderer.boundsCenter(), renderer.boundsRadius()))
+            return true;
+    return false;
+}
+}  // namespace
+
+VisibilitySystem& VisibilitySystem::Get() {
+    Engine& engine = *Engine::Current();
+    if (auto* system = engine.GetSystem<VisibilitySystem>()) return *system;
+    return engine.AddSystem<VisibilitySystem>();
+}
+
+void VisibilitySystem::Render() {
+    // Callbacks may enable or disable renderers, so walk a snapshot.
+    std::vector<Ref<ShapeRenderer>> renderers(ShapeRenderer::All().begin(), ShapeRenderer::All().end());
+    for (const Ref<ShapeRenderer>& renderer : renderers) {
+        if (!renderer || !renderer->isActiveAndEnabled()) continue;
+        const bool seen = SeenByAnyCamera(*renderer);
+        if (seen == renderer->visible_) continue;
+        renderer->visible_ = seen;
+        Tell(renderer->gameObject(), seen);
+    }
+}
+
+void VisibilitySystem::Forget(ShapeRenderer& renderer) {
+    if (!renderer.visible_) return;
+    renderer.visible_ = false;
+    Tell(renderer.gameObject(), false);
+}
+
+}  // namespace Tessel
