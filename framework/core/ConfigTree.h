@@ -154,7 +154,7 @@ public:
             return nullptr;
         }
         cached.node = node;
-        cached.refresh = [this, weak = std::weak_ptr<T>(node), k = std::string(key)](const Entry& source) {
+        cached.refresh = [weak = std::weak_ptr<T>(node), k = std::string(key)](const Entry& source) {
             auto held = weak.lock();
             if (!held) return false;
             T fresh;

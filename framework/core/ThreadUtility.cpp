@@ -1,0 +1,114 @@
+#include "framework/core/ThreadUtility.h"
+
+#include <pthread.h>
+
+#include <memory>
+
+#include "engine/Task.h"
+#include "framework/logger/Log.h"
+
+namespace Holmvane::Utility {
+
+void ThreadUtility::SetMainThreadId() { mainThreadId.store(std::this_thread::get_id(), std::memory_order_release); }
+
+bool ThreadUtility::IsMainThread() {
+    return std::this_thread::get_id() == mainThreadId.load(std::memory_order_acquire);
+}
+
+void ThreadUtility::ExecuteOnMainThread(std::function<void()> callback) {
+    if (!callback) return;
+    if (IsMainThread()) {
+        if (!WasDispatched())
+            Log::Warning(
+                "The main thread dispatcher method was never called. Make sure that the method "
+                "ThreadUtility.InvokeAwaitingCallbacks is invoked, or that ScriptletHost service is installed "
+                "for Tessel.");
+        callback();
+        return;
+    }
+    auto* node = new Callback{std::move(callback), AwaitingCallbacks.load(std::memory_order_relaxed)};
+    while (!AwaitingCallbacks.compare_exchange_weak(node->next, node, std::memory_order_release,
+                                                    std::memory_order_relaxed)) {
+    }
+}
+
+void ThreadUtility::InvokeAwaitingCallbacks() {
+    wasDispatched.store(true, std::memory_order_release);
+    Callback* taken = AwaitingCallbacks.exchange(nullptr, std::memory_order_acquire);
+    Callback* oldestFirst = nullptr;
+    while (taken) {
+        Callback* next = taken->next;
+        taken->next = oldestFirst;
+        oldestFirst = taken;
+        taken = next;
+    }
+    while (oldestFirst) {
+        std::unique_ptr<Callback> current(oldestFirst);
+        oldestFirst = current->next;
+        current->run();
+    }
+}
+
+void ThreadUtility::RunWorker(const std::string& name, const std::function<void()>& target,
+                              const std::function<void()>& callback, bool isAsync) {
+    if (!target) {
+        Log::Error("Target method passed to the thread is null");
+        return;
+    }
+    Log::InfoFormat("[Thread / {0}] Started", name);
+    std::string result = "Success";
+    try {
+        target();
+    } catch (const ThreadAbortException& abort) {
+        bool nested = false;
+        if (auto* inner = dynamic_cast<const std::nested_exception*>(&abort)) nested = inner->nested_ptr() != nullptr;
+        if (nested) {
+            Log::Error("Thread aborted with nested exception while executing " + name);
+            result = "Aborted with nested exception";
+        } else {
+            Log::Error("Thread aborted while executing " + name);
+            result = "Aborted";
+        }
+    } catch (const std::exception& error) {
+        if (isAsync && dynamic_cast<const Tessel::TaskCanceledException*>(&error)) {
+            result = "Async task cancelled.";
+        } else {
+            Log::ErrorFormat("Exception while executing thread:\n{0}", error.what());
+            result = "Unexpected error";
+        }
+    } catch (...) {
+        Log::Error("Exception while executing thread:\nunknown exception");
+        result = "Unexpected error";
+    }
+    Log::InfoFormat("[Thread / {0}] Result: {1}", name, result);
+    if (callback) callback();
+}
+
+namespace {
+void NameThisThread(const std::string& name) {
+    // Linux keeps at most 15 characters of a thread name.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+}  // namespace
+
+std::jthread ThreadUtility::RunMethodInThread(std::string methodName, std::function<void()> targetMethod,
+                                              std::function<void()> callback) {
+    return std::jthread([name = std::move(methodName), target = std::move(targetMethod),
+                         done = std::move(callback)] {
+        NameThisThread(name);
+        RunWorker(name, target, done, false);
+    });
+}
+
+std::jthread ThreadUtility::RunMethodInThreadAsync(std::string methodName,
+                                                   std::function<std::future<void>()> targetMethod,
+                                                   std::function<void()> callback) {
+    std::function<void()> awaitTarget;
+    if (targetMethod) awaitTarget = [target = std::move(targetMethod)] { target().get(); };
+    return std::jthread([name = std::move(methodName), target = std::move(awaitTarget), done = std::move(callback)] {
+        NameThisThread(name);
+        RunWorker(name, target, done, true);
+    });
+}
+
+}  // namespace Holmvane::Utility
