@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/AppModules.h"
+#include "app/SdkSetup.h"
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "platform/DesktopJavaClasses.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
         options.dpi = static_cast<float>(profile.screen.dpi);
         Tessel::Engine engine(options);
         [[maybe_unused]] App::RunContext context{engine, profile, headless};
+        App::SetUpSdk(context);
 
         if (engine.SceneCount() == 0) engine.AddScene("Empty", [](Tessel::Scene&) {});
         engine.LoadScene(0);
