@@ -44,12 +44,14 @@ bool TweenState::Advance(float dt) {
         Finish();
         return false;
     }
-    const auto cycle = static_cast<long long>(std::floor(played / duration));
+    // The tolerance keeps frame times that add up to the duration from ending a frame late.
+    const float cyclesPlayed = played / duration + 1e-5f;
+    const auto cycle = static_cast<long long>(std::floor(cyclesPlayed));
     if (cycles >= 0 && cycle >= cycles) {
         Finish();
         return false;
     }
-    const float local = played / duration - static_cast<float>(cycle);
+    const float local = Mathf::Clamp01(played / duration - static_cast<float>(cycle));
     const bool backwards = loopType == LoopType::Yoyo && cycle % 2 == 1;
     apply(Evaluate(ease, backwards ? 1.0f - local : local));
     if (onUpdate) onUpdate();
