@@ -40,7 +40,7 @@ TEST(AudioClip, AFileThatIsNoWavGivesNoClipAndNamesTheFile) {
     EXPECT_NE(log.Entries()[0].message.find("missing.wav"), std::string::npos);
 }
 
-TEST(SoundSynth, ToneHasItsPitchPeakAndFade) {
+TEST(AudioSynth, ToneHasItsPitchPeakAndFade) {
     const auto tone = Synthesize({.name = "a", .startFrequency = 480, .seconds = 0.5f, .volume = 0.8f, .decay = 0});
     // 480 Hz at 48 kHz: one cycle per 100 frames, so rising zero crossings every 100 frames.
     int crossings = 0;

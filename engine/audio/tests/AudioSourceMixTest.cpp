@@ -181,7 +181,7 @@ TEST_P(AudioMixerVolume, ScalesTheGroupsSourcesByTheExposedParameter) {
     EXPECT_FLOAT_EQ(read, GetParam().decibels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decibels, AudioMixerVolume,
+INSTANTIATE_TEST_SUITE_P(AudioDecibels, AudioMixerVolume,
                          ::testing::Values(DecibelCase{0, 1}, DecibelCase{-6.0206f, 0.5f}, DecibelCase{-20, 0.1f},
                                            DecibelCase{6.0206f, 2}, DecibelCase{-80, 0}, DecibelCase{-100, 0}));
 

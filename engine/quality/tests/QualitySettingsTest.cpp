@@ -75,7 +75,7 @@ TEST_P(QualityBadFile, IsRefusedNamingTheFileAndTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, QualityBadFile,
+    QualityBadFiles, QualityBadFile,
     ::testing::Values(BadFile{"{", "not JSON"}, BadFile{R"({"levels": []})", "levels"},
                       BadFile{R"({"levels": [{"shadows": true}]})", "level 0"},
                       BadFile{R"({"levels": [{"name": "Tiny", "renderScale": 0.1}]})", "renderScale"},

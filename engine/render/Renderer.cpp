@@ -1,0 +1,87 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "engine/DebugLog.h"
+#include "engine/graphics/Camera.h"
+#include "engine/quality/QualitySettings.h"
+
+namespace Tessel {
+
+std::filesystem::path Renderer::DefaultFont() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+
+Renderer::Renderer(std::shared_ptr<Window> window, const std::filesystem::path& fontFile)
+    : window_(std::move(window)), text_(window_->renderer(), fontFile) {
+    window_->SyncScreen();
+}
+
+Renderer::~Renderer() {
+    if (sceneTarget_) SDL_DestroyTexture(sceneTarget_);
+    if (lastFrameFile_.empty()) return;
+    if (!lastFrame_.SavePng(lastFrameFile_)) Debug::LogError("Cannot write the screenshot " + lastFrameFile_.string());
+}
+
+void Renderer::Draw() {
+    SDL_Renderer* renderer = window_->renderer();
+    window_->SyncScreen();
+    const int width = window_->width(), height = window_->height();
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+
+    if (Camera* camera = Camera::main()) {
+        const QualityLevel& quality = QualitySettings::active();
+        const float scale = quality.renderScale;
+        const int w = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width) * scale)));
+        const int h = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height) * scale)));
+        if (scale < 1 && (!sceneTarget_ || w != targetWidth_ || h != targetHeight_)) {
+            if (sceneTarget_) SDL_DestroyTexture(sceneTarget_);
+            sceneTarget_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            targetWidth_ = w, targetHeight_ = h;
+        }
+        const bool scaled = scale < 1 && sceneTarget_;
+        if (scaled) SDL_SetRenderTarget(renderer, sceneTarget_);
+        const SDL_Color background = ToSdl(camera->backgroundColor());
+        const Rect pixels = camera->pixelRect();
+        const float s = scaled ? scale : 1.0f;
+        const SDL_FRect view{pixels.x * s, (static_cast<float>(height) - pixels.yMax()) * s, pixels.width * s,
+                             pixels.height * s};
+        SDL_SetRenderDrawColor(renderer, background.r, background.g, background.b, 255);
+        SDL_RenderFillRectF(renderer, &view);
+        scene_.Draw(renderer, *camera, s, scaled ? h : height, quality.shadows);
+        if (scaled) {
+            SDL_SetRenderTarget(renderer, nullptr);
+            SDL_RenderCopy(renderer, sceneTarget_, nullptr, nullptr);  // stretched over the window
+        }
+    }
+    ui_.Draw(renderer, height);
+    text_.EndFrame();
+}
+
+FrameCapture Renderer::ReadBack() const {
+    FrameCapture frame;
+    frame.width = window_->width();
+    frame.height = window_->height();
+    frame.rgba.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 4);
+    if (SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, frame.rgba.data(), frame.width * 4) < 0) {
+        Debug::LogError(std::string("Cannot read the frame back: ") + SDL_GetError());
+        frame = {};
+    }
+    return frame;
+}
+
+void Renderer::Render() {
+    Draw();
+    if (!lastFrameFile_.empty()) lastFrame_ = ReadBack();
+    SDL_RenderPresent(window_->renderer());
+}
+
+FrameCapture Renderer::Capture() {
+    Draw();
+    return ReadBack();
+}
+
+void Renderer::SaveLastFrameOnExit(std::filesystem::path file) { lastFrameFile_ = std::move(file); }
+
+}  // namespace Tessel

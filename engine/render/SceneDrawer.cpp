@@ -1,0 +1,225 @@
+#include "engine/render/SceneDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "engine/GameObject.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/ShapeRenderer.h"
+
+namespace Tessel {
+
+namespace {
+
+constexpr float kAmbient = 0.45f;
+constexpr float kDiffuse = 0.55f;
+const Vector3 kToLight = Vector3{0.35f, 1.0f, -0.55f}.Normalized();
+
+std::vector<Vector3> MakeBox() {
+    std::vector<Vector3> t;
+    const Vector3 c[8] = {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f},
+                          {-.5f, -.5f, .5f},  {.5f, -.5f, .5f},  {.5f, .5f, .5f},  {-.5f, .5f, .5f}};
+    const int quads[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+    for (const auto& q : quads) t.insert(t.end(), {c[q[0]], c[q[1]], c[q[2]], c[q[0]], c[q[2]], c[q[3]]});
+    return t;
+}
+
+std::vector<Vector3> MakeSphere(int segments, int rings) {
+    auto point = [&](int ring, int segment) {
+        const double theta = std::numbers::pi * ring / rings;  // from the top
+        const double phi = 2 * std::numbers::pi * segment / segments;
+        return Vector3{static_cast<float>(0.5 * std::sin(theta) * std::cos(phi)), static_cast<float>(0.5 * std::cos(theta)),
+                       static_cast<float>(0.5 * std::sin(theta) * std::sin(phi))};
+    };
+    std::vector<Vector3> t;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const Vector3 a = point(r, s), b = point(r, s + 1), c = point(r + 1, s + 1), d = point(r + 1, s);
+            if (r > 0) t.insert(t.end(), {a, b, c});
+            if (r < rings - 1) t.insert(t.end(), {a, c, d});
+        }
+    return t;
+}
+
+// Keeps the part of a camera-space polygon in front of the near plane.
+int ClipNear(const Vector3* in, int count, float near, Vector3* out) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Vector3 a = in[i], b = in[(i + 1) % count];
+        const bool aIn = a.z >= near, bIn = b.z >= near;
+        if (aIn) out[n++] = a;
+        if (aIn != bIn) out[n++] = Vector3::LerpUnclamped(a, b, (near - a.z) / (b.z - a.z));
+    }
+    return n;
+}
+
+}  // namespace
+
+struct SceneDrawer::View {
+    Matrix4x4 worldToCamera;
+    Vector3 eye, forward;
+    bool orthographic;
+    float halfHeight;  // of the view at distance 1 (perspective) or in world units (orthographic)
+    float aspect, near, far;
+    float left, bottom, width, height;  // the camera's pixel rect, screen coordinates
+    float scale;
+    int targetHeight;
+
+    SDL_FPoint Project(Vector3 c) const {
+        const float depth = orthographic ? 1.0f : c.z;
+        const float nx = c.x / (halfHeight * aspect * depth), ny = c.y / (halfHeight * depth);
+        const float sx = left + (nx + 1) * 0.5f * width, sy = bottom + (ny + 1) * 0.5f * height;
+        return {sx * scale, static_cast<float>(targetHeight) - sy * scale};
+    }
+};
+
+SceneDrawer::SceneDrawer()
+    : box_(MakeBox()), sphere_(MakeSphere(16, 10)), plane_{{-.5f, 0, -.5f}, {.5f, 0, -.5f}, {.5f, 0, .5f},
+                                                        {-.5f, 0, -.5f}, {.5f, 0, .5f}, {-.5f, 0, .5f}} {}
+
+namespace {
+SDL_Color Shade(Color color, Vector3 outward) {
+    const float light = kAmbient + kDiffuse * std::max(0.0f, Vector3::Dot(outward, kToLight));
+    return ToSdl({color.r * light, color.g * light, color.b * light, color.a});
+}
+}  // namespace
+
+void SceneDrawer::AddFace(const View& view, const Vector3 (&world)[3], Vector3 outward, SDL_Color color,
+                          std::vector<Face>& out) const {
+    const Vector3 center = (world[0] + world[1] + world[2]) / 3.0f;
+    const Vector3 toFace = view.orthographic ? view.forward : center - view.eye;
+    if (Vector3::Dot(outward, toFace) >= 0) return;  // turned away
+
+    Vector3 camera[3], clipped[4];
+    for (int i = 0; i < 3; ++i) camera[i] = view.worldToCamera.MultiplyPoint3x4(world[i]);
+    if (camera[0].z > view.far && camera[1].z > view.far && camera[2].z > view.far) return;
+    const int count = ClipNear(camera, 3, view.near, clipped);
+    if (count < 3) return;
+
+    Face face{0, {}, count};
+    for (int i = 0; i < count; ++i) {
+        face.vertices[i] = SDL_Vertex{view.Project(clipped[i]), color, {0, 0}};
+        face.depth += clipped[i].z / static_cast<float>(count);
+    }
+    out.push_back(face);
+}
+
+void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out) const {
+    const Transform& transform = shape.transform();
+    const Matrix4x4 toWorld = transform.localToWorldMatrix();
+    const Vector3 center = transform.position();
+    const Vector3 size = shape.size();
+    const std::vector<Vector3>* mesh = &box_;
+    // How a unit-mesh corner is sized into the shape's local space.
+    auto local = [&](Vector3 p) { return Vector3::Scale(p, size); };
+    std::function<Vector3(Vector3)> place = local;
+    switch (shape.shape()) {
+        case PrimitiveShape::Box: break;
+        case PrimitiveShape::Plane: mesh = &plane_; break;
+        case PrimitiveShape::Sphere: {
+            mesh = &sphere_;
+            const float diameter = std::max({size.x, size.y, size.z});
+            place = [diameter](Vector3 p) { return p * diameter; };
+            break;
+        }
+        case PrimitiveShape::Capsule: {
+            // A sphere of the capsule's width, its halves pushed apart to the capsule's height.
+            mesh = &sphere_;
+            const float stretch = std::max(0.0f, size.y - size.x) * 0.5f;
+            place = [size, stretch](Vector3 p) {
+                return Vector3{p.x * size.x, p.y * size.x + (p.y > 1e-4f ? stretch : p.y < -1e-4f ? -stretch : 0),
+                               p.z * size.z};
+            };
+            break;
+        }
+    }
+    const Vector3 up = transform.up();
+    for (std::size_t i = 0; i + 2 < mesh->size(); i += 3) {
+        const Vector3 world[3] = {toWorld.MultiplyPoint3x4(place((*mesh)[i])), toWorld.MultiplyPoint3x4(place((*mesh)[i + 1])),
+                                  toWorld.MultiplyPoint3x4(place((*mesh)[i + 2]))};
+        // Every shape is convex, so a face's outward side is the one away from the centre.
+        Vector3 normal = Vector3::Cross(world[1] - world[0], world[2] - world[0]).Normalized();
+        if (shape.shape() == PrimitiveShape::Plane) {
+            if (Vector3::Dot(normal, up) < 0) normal = -normal;
+        } else if (Vector3::Dot(normal, (world[0] + world[1] + world[2]) / 3.0f - center) < 0) {
+            normal = -normal;
+        }
+        AddFace(view, world, normal, Shade(shape.color(), normal), out);
+    }
+}
+
+void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float groundY, std::vector<Face>& out) const {
+    const Vector3 c = shape.boundsCenter();
+    const float radius = shape.boundsRadius() * 0.7f;
+    constexpr int kSegments = 12;
+    for (int i = 0; i < kSegments; ++i) {
+        auto rim = [&](int k) {
+            const double a = 2 * std::numbers::pi * k / kSegments;
+            return Vector3{c.x + radius * static_cast<float>(std::cos(a)), groundY + 0.01f,
+                           c.z + radius * static_cast<float>(std::sin(a))};
+        };
+        const Vector3 world[3] = {{c.x, groundY + 0.01f, c.z}, rim(i), rim(i + 1)};
+        AddFace(view, world, Vector3::Up(), SDL_Color{0, 0, 0, 77}, out);  // unlit, 30 % black
+    }
+}
+
+void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight, bool shadows) {
+    const Rect pixels = camera.pixelRect();
+    const Transform& pose = camera.transform();
+    const View view{camera.worldToCameraMatrix(),
+                    pose.position(),
+                    pose.forward(),
+                    camera.orthographic(),
+                    camera.orthographic() ? camera.orthographicSize()
+                                          : std::tan(camera.fieldOfView() * 0.5f * Mathf::Deg2Rad),
+                    camera.aspect(),
+                    camera.nearClipPlane(),
+                    camera.farClipPlane(),
+                    pixels.x,
+                    pixels.y,
+                    pixels.width,
+                    pixels.height,
+                    scale,
+                    targetHeight};
+
+    ground_.clear();
+    shadows_.clear();
+    solids_.clear();
+    std::vector<const ShapeRenderer*> planes, others;
+    for (const ShapeRenderer* shape : ShapeRenderer::All()) {
+        if (!camera.SeesLayer(shape->gameObject().layer())) continue;
+        if (shape->shape() == PrimitiveShape::Plane) {
+            planes.push_back(shape);  // shadows may fall on a plane outside the view's test
+        } else if (camera.SphereInFrustum(shape->boundsCenter(), shape->boundsRadius())) {
+            others.push_back(shape);
+        }
+    }
+    for (const ShapeRenderer* plane : planes)
+        if (camera.SphereInFrustum(plane->boundsCenter(), plane->boundsRadius())) AddShape(view, *plane, ground_);
+    for (const ShapeRenderer* shape : others) {
+        AddShape(view, *shape, solids_);
+        if (!shadows) continue;
+        // Onto the highest plane below the shape.
+        const float bottom = shape->boundsCenter().y - shape->boundsRadius();
+        float ground = -Mathf::Infinity;
+        for (const ShapeRenderer* plane : planes) {
+            const float y = plane->transform().position().y;
+            if (y <= bottom + 0.05f) ground = std::max(ground, y);
+        }
+        if (ground > -Mathf::Infinity) AddShadow(view, *shape, ground, shadows_);
+    }
+
+    auto farFirst = [](const Face& a, const Face& b) { return a.depth > b.depth; };
+    for (auto* faces : {&ground_, &shadows_, &solids_}) {
+        std::stable_sort(faces->begin(), faces->end(), farFirst);
+        for (const Face& f : *faces)
+            for (int i = 2; i < f.count; ++i)
+                batch_.Triangle(f.vertices[0].position, f.vertices[i - 1].position, f.vertices[i].position,
+                                f.vertices[0].color);
+    }
+    batch_.Flush(renderer);
+}
+
+}  // namespace Tessel

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/TestSupport.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/ShapeRenderer.h"
+#include "engine/quality/QualitySettings.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/WindowInput.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UIRect.h"
+
+namespace Tessel {
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+const Color kBackground{0, 0, 1, 1};
+
+bool IsBackground(Pixel p) { return p == Pixel{0, 0, 255, 255}; }
+bool IsReddish(Pixel p) { return p.r > 120 && p.g < 30 && p.b < 30; }
+bool IsGreen(Pixel p) { return p == Pixel{0, 255, 0, 255}; }
+
+class Render : public ::testing::Test {
+protected:
+    Render() {
+        QualitySettings::SetLevels({{"High"}}, 0);
+        auto& cameraObject = GameObject::Create("Main Camera");
+        cameraObject.SetTag("MainCamera");
+        cameraObject.transform().SetPosition({0, 0, -10});
+        camera = &cameraObject.AddComponent<Camera>();
+        camera->SetBackgroundColor(kBackground);
+    }
+
+    ShapeRenderer& AddShape(PrimitiveShape shape, Vector3 position, Vector3 size, Color color) {
+        auto& object = GameObject::Create("shape");
+        object.transform().SetPosition(position);
+        return object.AddComponent<ShapeRenderer>(shape, size, color);
+    }
+
+    // An overlay canvas with one child rect of `size` at `position` from the centre.
+    GameObject& AddCanvasChild(Vector2 position, Vector2 size) {
+        if (!canvas) {
+            canvas = &GameObject::Create("Canvas");
+            canvas->AddComponent<UIRect>();
+            canvas->AddComponent<Canvas>();
+        }
+        auto& child = GameObject::Create("child", &canvas->transform());
+        auto& rect = child.AddComponent<UIRect>();
+        rect.SetSizeDelta(size);
+        rect.SetAnchoredPosition(position);
+        return child;
+    }
+
+    FrameCapture Frame() {
+        engine.Step(1.0 / 60);
+        return renderer.Capture();
+    }
+
+    Testing::TempFolder folder;
+    Engine engine{Testing::OptionsIn(folder)};
+    std::shared_ptr<Window> window = std::make_shared<Window>(WindowOptions{"test", kWidth, kHeight, true});
+    Renderer& renderer = engine.AddSystem<Renderer>(window);
+    Camera* camera = nullptr;
+    GameObject* canvas = nullptr;
+};
+
+TEST_F(Render, TheWindowSizeIsTheScreenSize) {
+    EXPECT_EQ(Screen::width(), kWidth);
+    EXPECT_EQ(Screen::height(), kHeight);
+}
+
+TEST_F(Render, ABoxShowsItsShadedColourWhereItProjectsAndTheBackgroundElsewhere) {
+    AddShape(PrimitiveShape::Box, {1, 0.5f, 0}, {2, 2, 2}, Color::Red());
+    const FrameCapture frame = Frame();
+    ASSERT_EQ(frame.width, kWidth);
+    const Vector3 center = camera->WorldToScreenPoint({1, 0.5f, 0});
+    EXPECT_TRUE(IsReddish(frame.At(static_cast<int>(center.x), static_cast<int>(center.y))));
+    EXPECT_TRUE(IsBackground(frame.At(3, 3)));
+    EXPECT_TRUE(IsBackground(frame.At(kWidth - 3, kHeight - 3)));
+}
+
+TEST_F(Render, EveryShapeIsDrawnAndOneBehindTheCameraIsNot) {
+    for (PrimitiveShape shape : {PrimitiveShape::Sphere, PrimitiveShape::Capsule}) {
+        auto& s = AddShape(shape, {0, 0, 0}, {2, 2, 2}, Color::Red());
+        EXPECT_TRUE(IsReddish(Frame().At(kWidth / 2, kHeight / 2))) << static_cast<int>(shape);
+        s.SetEnabled(false);
+    }
+    AddShape(PrimitiveShape::Box, {0, 0, -20}, {2, 2, 2}, Color::Red());
+    EXPECT_TRUE(IsBackground(Frame().At(kWidth / 2, kHeight / 2)));
+}
+
+TEST_F(Render, AGroundPlaneReachingBehindTheCameraCoversTheLowerView) {
+    AddShape(PrimitiveShape::Plane, {0, -2, 0}, {100, 1, 100}, Color::Green());
+    const FrameCapture frame = Frame();
+    const Pixel ground = frame.At(kWidth / 2, 5);
+    EXPECT_GT(ground.g, 120);
+    EXPECT_LT(ground.b, 30);
+    EXPECT_TRUE(IsBackground(frame.At(kWidth / 2, kHeight - 5)));
+}
+
+TEST_F(Render, TheNearerShapeCoversTheFartherWhateverTheOrderTheyWereAdded) {
+    for (bool nearFirst : {true, false}) {
+        std::vector<ShapeRenderer*> added;
+        auto addNear = [&] { added.push_back(&AddShape(PrimitiveShape::Box, {0, 0, -4}, {1, 1, 1}, Color::Red())); };
+        auto addFar = [&] { added.push_back(&AddShape(PrimitiveShape::Box, {0, 0, 4}, {6, 6, 6}, Color::White())); };
+        if (nearFirst) addNear(), addFar();
+        else addFar(), addNear();
+        EXPECT_TRUE(IsReddish(Frame().At(kWidth / 2, kHeight / 2))) << nearFirst;
+        for (auto* s : added) s->SetEnabled(false);
+    }
+}
+
+TEST_F(Render, AReducedRenderScaleKeepsTheSceneInPlace) {
+    QualitySettings::SetLevels({{"Low", false, 1, 0.5f}}, 0);
+    AddShape(PrimitiveShape::Box, {-2, -1, 0}, {2, 2, 2}, Color::Red());
+    const FrameCapture frame = Frame();
+    const Vector3 center = camera->WorldToScreenPoint({-2, -1, 0});
+    EXPECT_TRUE(IsReddish(frame.At(static_cast<int>(center.x), static_cast<int>(center.y))));
+    EXPECT_TRUE(IsBackground(frame.At(kWidth - 3, kHeight - 3)));
+}
+
+TEST_F(Render, AnImageFillsItsRectOverTheScene) {
+    AddShape(PrimitiveShape::Box, {0, 0, 0}, {20, 20, 2}, Color::Red());
+    auto& child = AddCanvasChild({30, 20}, {40, 20});
+    child.AddComponent<Image>().SetColor(Color::Green());
+    const FrameCapture frame = Frame();
+    const Rect r = child.GetComponent<UIRect>()->screenRect();
+    EXPECT_EQ(r.center(), (Vector2{kWidth / 2 + 30, kHeight / 2 + 20}));
+    EXPECT_TRUE(IsGreen(frame.At(static_cast<int>(r.x) + 1, static_cast<int>(r.y) + 1)));
+    EXPECT_TRUE(IsGreen(frame.At(static_cast<int>(r.xMax()) - 2, static_cast<int>(r.yMax()) - 2)));
+    EXPECT_TRUE(IsReddish(frame.At(static_cast<int>(r.x) - 2, static_cast<int>(r.y) - 2)));
+}
+
+TEST_F(Render, AHalfTransparentImageBlendsWithWhatIsBehind) {
+    auto& child = AddCanvasChild({0, 0}, {40, 40});
+    child.AddComponent<Image>().SetColor({1, 0, 0, 0.5f});
+    const Pixel p = Frame().At(kWidth / 2, kHeight / 2);
+    EXPECT_NEAR(p.r, 128, 2);
+    EXPECT_NEAR(p.b, 127, 2);
+}
+
+// Which corners of a filled image show its colour: bottom left, top left, top right, bottom right.
+struct FillCase {
+    FillMethod method;
+    float amount;
+    bool corners[4];
+};
+class RenderFill : public Render, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(RenderFill, ShowsTheFilledShareOfTheImage) {
+    auto& child = AddCanvasChild({0, 0}, {60, 60});
+    auto& image = child.AddComponent<Image>();
+    image.SetColor(Color::Green());
+    image.SetFilled(true);
+    image.SetFillMethod(GetParam().method);
+    image.SetFillAmount(GetParam().amount);
+    const FrameCapture frame = Frame();
+    const Rect r = child.GetComponent<UIRect>()->screenRect();
+    const int inset = 4;
+    const int xs[4] = {static_cast<int>(r.x) + inset, static_cast<int>(r.x) + inset, static_cast<int>(r.xMax()) - inset,
+                       static_cast<int>(r.xMax()) - inset};
+    const int ys[4] = {static_cast<int>(r.y) + inset, static_cast<int>(r.yMax()) - inset, static_cast<int>(r.yMax()) - inset,
+                       static_cast<int>(r.y) + inset};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(IsGreen(frame.At(xs[i], ys[i])), GetParam().corners[i]) << "corner " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderFillMethods, RenderFill,
+    ::testing::Values(FillCase{FillMethod::Horizontal, 0.5f, {true, true, false, false}},
+                      FillCase{FillMethod::Vertical, 0.5f, {true, false, false, true}},
+                      FillCase{FillMethod::Radial360, 0.25f, {false, false, true, false}},
+                      FillCase{FillMethod::Radial360, 0.75f, {true, false, true, true}},
+                      FillCase{FillMethod::Radial180, 0.5f, {true, true, false, false}},
+                      FillCase{FillMethod::Radial90, 0.6f, {true, true, true, false}},
+                      FillCase{FillMethod::Horizontal, 0.0f, {false, false, false, false}}));
+
+int CountPixels(const FrameCapture& frame, Rect r, bool (*match)(Pixel)) {
+    int count = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) count += match(frame.At(x, y));
+    return count;
+}
+
+bool IsGold(Pixel p) { return p.r > 200 && p.g > 150 && p.b < 90; }
+bool IsLit(Pixel p) { return p.r > 128 && p.g > 128 && p.b > 128; }
+
+TEST_F(Render, TextIsDrawnWithItsSpriteTagsAsCoins) {
+    auto& plain = AddCanvasChild({0, 30}, {150, 40});
+    plain.AddComponent<Text>().SetText("12");
+    auto& tagged = AddCanvasChild({0, -30}, {150, 40});
+    tagged.AddComponent<Text>().SetText("<sprite=0> 12");
+    const FrameCapture frame = Frame();
+    const Rect plainRect = plain.GetComponent<UIRect>()->screenRect();
+    const Rect taggedRect = tagged.GetComponent<UIRect>()->screenRect();
+    EXPECT_GT(CountPixels(frame, plainRect, IsLit), 30);
+    EXPECT_EQ(CountPixels(frame, plainRect, IsGold), 0);
+    EXPECT_GT(CountPixels(frame, taggedRect, IsLit), 30);
+    EXPECT_GT(CountPixels(frame, taggedRect, IsGold), 30);
+}
+
+TEST(RenderScreenshot, TheLastFrameIsWrittenAsPngWhenTheRunEnds) {
+    Testing::TempFolder folder;
+    const auto file = folder.path() / "last.png";
+    {
+        Engine engine(Testing::OptionsIn(folder));
+        auto& renderer =
+            engine.AddSystem<Renderer>(std::make_shared<Window>(WindowOptions{"test", kWidth, kHeight, true}));
+        renderer.SaveLastFrameOnExit(file);
+        auto& eye = GameObject::Create("camera");
+        eye.transform().SetPosition({0, 0, -10});
+        eye.AddComponent<Camera>().SetBackgroundColor(kBackground);
+        auto& box = GameObject::Create("box").AddComponent<ShapeRenderer>(PrimitiveShape::Box, Vector3{2, 2, 2}, Color::Red());
+        engine.Step(1.0 / 60);
+        box.SetColor(Color::White());
+        engine.Step(1.0 / 60);
+    }  // the renderer goes with the engine
+
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    const unsigned char* centre = pixels + ((kHeight / 2) * kWidth + kWidth / 2) * 4;
+    EXPECT_GT(centre[1], 120);  // the white of the last frame, shaded
+    EXPECT_EQ(pixels[2], 255);  // background
+    stbi_image_free(pixels);
+}
+
+TEST_F(Render, WindowEventsBecomePointerKeysAndQuit) {
+    auto input = std::make_shared<WindowInput>(window, engine);
+    engine.SetInputSource(input);
+    auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 10;
+    down.button.y = 20;
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_g;
+
+    push(down);
+    push(up);
+    push(key);
+    engine.Step(1.0 / 60);
+    EXPECT_TRUE(engine.Input().pointerPressed());
+    EXPECT_TRUE(engine.Input().pointerReleased());
+    EXPECT_EQ(engine.Input().pointerPosition(), (Vector2{10, kHeight - 20}));
+    EXPECT_TRUE(engine.Input().keyPressed(KeyCode::G));
+
+    push(down);
+    engine.Step(1.0 / 60);
+    EXPECT_TRUE(engine.Input().pointerHeld());
+    push(up);
+    engine.Step(1.0 / 60);
+    EXPECT_TRUE(engine.Input().pointerReleased());
+    EXPECT_FALSE(engine.Input().pointerHeld());
+
+    EXPECT_FALSE(engine.QuitRequested());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    engine.Step(1.0 / 60);
+    EXPECT_TRUE(engine.QuitRequested());
+}
+
+}  // namespace
+}  // namespace Tessel
