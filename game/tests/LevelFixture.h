@@ -2,6 +2,7 @@
 // The game's real level scenes on a test engine, stepped at 60 frames per second.
 
 #include <memory>
+#include <string>
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -16,7 +17,7 @@ class LevelFixture {
 public:
     static constexpr double frame = 1.0 / 60;
 
-    explicit LevelFixture(int firstScene = 0) {
+    explicit LevelFixture(int firstScene = 0, std::string locale = "en-US") : engine(std::move(locale)) {
         AddLevelScenes(engine);
         engine.SetInputSource(input);
         engine.LoadScene(firstScene);

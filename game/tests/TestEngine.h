@@ -27,7 +27,8 @@ struct TempDir {
 
 class TestEngine : public TempDir, public Tessel::Engine {
 public:
-    TestEngine() : Tessel::Engine(Tessel::EngineOptions{.persistentDataPath = path}) {}
+    explicit TestEngine(std::string locale = "en-US")
+        : Tessel::Engine(Tessel::EngineOptions{.persistentDataPath = path, .locale = std::move(locale)}) {}
 };
 
 }  // namespace Game
