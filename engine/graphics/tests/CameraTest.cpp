@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/TestSupport.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/ShapeRenderer.h"
+
+using namespace Tessel;
+
+namespace {
+
+class CameraTest : public ::testing::Test {
+protected:
+    Camera& MakeCamera(const char* name, Vector3 at = {}, Quaternion rotation = Quaternion::Identity()) {
+        GameObject& object = GameObject::Create(name);
+        object.transform().SetPosition(at);
+        object.transform().SetRotation(rotation);
+        return object.AddComponent<Camera>();
+    }
+
+    Testing::TempFolder folder;
+    Engine engine{Testing::OptionsIn(folder)};  // a 1080 x 1920 screen
+};
+
+TEST_F(CameraTest, ProjectsKnownPointsOntoTheViewportAndScreen) {
+    Camera& camera = MakeCamera("Camera");
+    const float edge = std::tan(30.0f * Mathf::Deg2Rad) * 10.0f;  // top of a 60 degree view, 10 ahead
+    EXPECT_EQ(camera.WorldToViewportPoint({0, 0, 10}), (Vector3{0.5f, 0.5f, 10}));
+    EXPECT_EQ(camera.WorldToViewportPoint({0, edge, 10}), (Vector3{0.5f, 1.0f, 10}));
+    EXPECT_EQ(camera.WorldToViewportPoint({edge * camera.aspect(), -edge, 10}), (Vector3{1.0f, 0.0f, 10}));
+    EXPECT_EQ(camera.WorldToScreenPoint({0, 0, 10}), (Vector3{540, 960, 10}));
+
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(5);
+    EXPECT_EQ(camera.WorldToViewportPoint({0, 5, 3}), (Vector3{0.5f, 1.0f, 3}));
+}
+
+class CameraRoundTrips : public CameraTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CameraRoundTrips, WorldPointsComeBackFromViewportAndScreen) {
+    Camera& camera = MakeCamera("Camera", {1, 2, -10}, Quaternion::Euler(10, 20, 0));
+    camera.SetOrthographic(GetParam());
+    camera.SetRect({0.25f, 0, 0.5f, 1});  // off-centre pixel rect
+    for (const Vector3 world : {Vector3{0, 0, 0}, Vector3{3, -1, 5}, Vector3{-2, 4, 20}}) {
+        const Vector3 viewport = camera.WorldToViewportPoint(world);
+        const Vector3 back = camera.ViewportToWorldPoint(viewport);
+        EXPECT_NEAR(Vector3::Distance(back, world), 0.0f, 1e-3f) << world;
+        const Vector3 fromScreen = camera.ScreenToWorldPoint(camera.WorldToScreenPoint(world));
+        EXPECT_NEAR(Vector3::Distance(fromScreen, world), 0.0f, 1e-3f) << world;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Camera, CameraRoundTrips, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Orthographic" : "Perspective"); });
+
+TEST_F(CameraTest, MainIsTheEnabledCameraTaggedMainCamera) {
+    Camera& ui = MakeCamera("UICamera");
+    ui.SetDepth(5);
+    EXPECT_EQ(Camera::main(), &ui) << "without a tagged camera, the highest depth";
+    Camera& world = MakeCamera("WorldCamera");
+    world.gameObject().SetTag("MainCamera");
+    EXPECT_EQ(Camera::main(), &world);
+    world.SetEnabled(false);
+    EXPECT_EQ(Camera::main(), &ui);
+}
+
+class VisibilityRecorder : public Component {
+public:
+    void OnBecameVisible() override { calls += "+"; }
+    void OnBecameInvisible() override { calls += "-"; }
+    std::string calls;
+};
+
+TEST_F(CameraTest, ObjectsHearWhenCamerasStartAndStopSeeingThem) {
+    Camera& camera = MakeCamera("Camera");
+    GameObject& object = GameObject::Create("Spinner");
+    object.transform().SetPosition({0, 0, 10});
+    object.AddComponent<ShapeRenderer>(PrimitiveShape::Box);
+    auto& recorder = object.AddComponent<VisibilityRecorder>();
+    recorder.SetEnabled(false);  // told even while disabled
+
+    engine.Step(0.02);
+    EXPECT_EQ(recorder.calls, "+");
+    object.transform().SetPosition({0, 0, -10});  // behind the camera
+    engine.Step(0.02);
+    object.transform().SetPosition({0, 0, 10});
+    engine.Step(0.02);
+    EXPECT_EQ(recorder.calls, "+-+");
+
+    object.SetLayer(5);
+    camera.SetCullingMask(~(1u << 5));
+    engine.Step(0.02);
+    EXPECT_EQ(recorder.calls, "+-+-");
+    camera.SetCullingMask(~0u);
+    engine.Step(0.02);
+    object.GetComponent<ShapeRenderer>()->SetEnabled(false);
+    EXPECT_EQ(recorder.calls, "+-+-+-") << "a renderer switched off is no longer seen";
+}
+
+}  // namespace
