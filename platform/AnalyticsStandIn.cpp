@@ -23,8 +23,8 @@ Json Typed(const JavaValue& value);
 Json BundleEntries(const JavaBundle& bundle) {
     Json entries = Json::array();
     for (const auto& [key, value] : bundle.Entries()) {
-        Json entry = Typed(value);
-        entry.insert(entry.begin(), {"key", key});
+        Json entry{{"key", key}};
+        entry.update(Typed(value));
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -49,7 +49,7 @@ struct RemoteConfigState {
         std::ifstream in(settings.valuesFile, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        const auto values = nlohmann::json::parse(text.str(), nullptr, false);
+        const auto values = nlohmann::ordered_json::parse(text.str(), nullptr, false);
         if (!in || !values.is_object()) {
             Tessel::Debug::LogWarning("NativeFirebaseRemoteConfig: remote values file " + settings.valuesFile.string() +
                                       " is missing or not a JSON object");
