@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/AppModules.h"
+#include "app/RenderSetup.h"
 #include "app/SdkSetup.h"
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "Folder for persistent data (settings, event logs)");
     cli.add_option("--content-dir", contentDir, "Folder of the shipped content")->check(CLI::ExistingDirectory);
     cli.add_option("--device-profile", profilePath, "Device profile JSON (default: <content-dir>/device-profile.json)");
+    App::RenderOptions renderOptions;
+    App::AddRenderOptions(cli, renderOptions);
     CLI11_PARSE(cli, argc, argv);
 
     try {
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
         Tessel::Engine engine(options);
         [[maybe_unused]] App::RunContext context{engine, profile, headless};
         App::SetUpSdk(context);
+        App::SetUpRendering(context, renderOptions);
 
         if (engine.SceneCount() == 0) engine.AddScene("Empty", [](Tessel::Scene&) {});
         engine.LoadScene(0);
