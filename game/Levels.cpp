@@ -72,10 +72,15 @@ GameObject& Shape(const char* name, Vector3 position, PrimitiveShape shape, Vect
     return object;
 }
 
-Tessel::VirtualCamera& VirtualCameraAt(const char* name, Vector3 position, Transform* lookAt) {
+// Priorities stay below the changer's first one (100), so its first switch always takes over; the
+// intro camera is above the others so that it is live first.
+constexpr int introCameraPriority = 50;
+constexpr int waitingCameraPriority = 10;
+
+Tessel::VirtualCamera& VirtualCameraAt(const char* name, Vector3 position, Transform* lookAt,
+                                       int priority = waitingCameraPriority) {
     GameObject& object = WorldObject(name, position);
-    // Below the changer's first priority (100), so the first switch always takes over.
-    auto& camera = object.AddComponent<Tessel::VirtualCamera>(10);
+    auto& camera = object.AddComponent<Tessel::VirtualCamera>(priority);
     camera.SetLookAt(lookAt);
     return camera;
 }
@@ -245,7 +250,7 @@ void BuildLevel(const LevelDefinition& level) {
     mainCamera.AddComponent<Tessel::CameraBrain>();
     Transform& bagTransform = bagObject.transform();
     cameras.camera = &camera;
-    cameras.aimingStartCamera = &VirtualCameraAt("CM AimingStart", {4, 2.5f, 3}, &thrower.transform());
+    cameras.aimingStartCamera = &VirtualCameraAt("CM AimingStart", {4, 2.5f, 3}, &thrower.transform(), introCameraPriority);
     cameras.aimingCamera = &VirtualCameraAt("CM Aiming", {1.2f, 2.6f, -4}, &zeroLine.transform());
     auto& run = VirtualCameraAt("CM Run", {0, 0, 0}, &bagTransform);
     run.SetFollow(&bagTransform);

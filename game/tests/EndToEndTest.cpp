@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <string>
 #include <vector>
 
 #include "game/Autoplayer.h"
@@ -25,7 +25,9 @@ TEST(GameEndToEnd, PlaysAWinAFailByBadAimAndAFailByNotThrowingLeavingEachScreenT
     options.levels = 3;
     const std::vector<LevelReport> reports = PlayLevels(engine, options);
     ASSERT_EQ(reports.size(), 3u);
-    for (const LevelReport& report : reports) std::cout << FormatLine(report) << '\n';
+    std::string lines;
+    for (const LevelReport& report : reports) lines += FormatLine(report) + '\n';
+    SCOPED_TRACE(lines);
 
     using enum GameState;
     const LevelReport& win = reports[0];
