@@ -1,0 +1,200 @@
+#include "framework/logger/Logger.h"
+
+#include <algorithm>
+#include <cxxabi.h>
+#include <map>
+#include <set>
+#include <typeinfo>
+
+#include "framework/logger/DefaultOutputConfig.h"
+#include "framework/logger/LoggerOutputInitializer.h"
+
+namespace Holmvane::FilteredLogger {
+namespace {
+
+// "Holmvane::FilteredLogger::X" as the dotted full name "Holmvane.FilteredLogger.X".
+std::string FullTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     std::free);
+    std::string name = status == 0 ? demangled.get() : type.name();
+    for (std::size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at + 1))
+        name.replace(at, 2, ".");
+    return name;
+}
+
+std::size_t Depth(const std::string& category) { return std::count(category.begin(), category.end(), '.') + 1; }
+
+}  // namespace
+
+const std::vector<std::string>* CallCategories::Get() {
+    if (!generated_) {
+        generated_ = true;
+        if (site_.function) categories_ = &CategoriesOf(site_.function);
+    }
+    return categories_;
+}
+
+Logger::Logger() {
+    outputConfigurations_.store(std::make_shared<const Records>());
+    builtInOutputConfiguration_ = ProcessConfig(std::make_shared<DefaultOutputConfig>(), Records{});
+    outputConfigurations_.store(std::make_shared<const Records>(Records{builtInOutputConfiguration_}));
+}
+
+Logger::~Logger() = default;
+
+void Logger::LoadConfigurations(std::vector<std::unique_ptr<ILoggerOutputConfigLoader>> loaders) {
+    initializer_ = std::make_unique<LoggerOutputInitializer>(*this, std::move(loaders));
+    initializer_->Load();
+}
+
+template <class WriteTo>
+void Logger::Dispatch(std::uint32_t priority, Severity severity, CallSite site, const WriteTo& writeTo) {
+    std::shared_ptr<const Records> records = outputConfigurations_.load();
+    CallCategories categories(site);
+    for (const auto& record : *records) {
+        if (record->output && CanDisplayLog(record.get(), priority, severity, categories)) writeTo(*record->output);
+    }
+}
+
+void Logger::Log(const FormatArg& message, std::uint32_t priority, Severity severity, const Tessel::Object* context,
+                 CallSite site) {
+    Dispatch(priority, severity, site, [&](ILoggerOutput& output) {
+        if (const std::string_view* text = message.Text()) {
+            output.Log(*text, priority, severity, context);
+        } else {
+            output.Log(message.ToString(), priority, severity, context);
+        }
+    });
+}
+
+void Logger::Log(const MessageBuilder& messageBuilder, std::uint32_t priority, Severity severity,
+                 const Tessel::Object* context, CallSite site) {
+    Dispatch(priority, severity, site,
+             [&](ILoggerOutput& output) { output.Log(messageBuilder(), priority, severity, context); });
+}
+
+void Logger::LogFormat(const MessageArgs& messageArgs, std::uint32_t priority, Severity severity,
+                       const Tessel::Object* context, CallSite site) {
+    Dispatch(priority, severity, site,
+             [&](ILoggerOutput& output) { output.Log(messageArgs.GetMessage(), priority, severity, context); });
+}
+
+std::shared_ptr<const OutputConfiguration> Logger::ProcessConfig(const std::shared_ptr<ILoggerOutputConfig>& config,
+                                                                 const Records& records) {
+    for (const auto& record : records) {
+        if (record->config == config) {
+            Log("You are trying to load already loaded config.", DefaultPriority, Severity::Warning);
+            return nullptr;
+        }
+    }
+    auto record = std::make_shared<OutputConfiguration>();
+    record->config = config;
+
+    OutputType type = config->OutputProviderType();
+    for (const auto& earlier : records) {
+        if (earlier->config->OutputProviderType().fullName == type.fullName) {
+            record->output = earlier->output;
+            break;
+        }
+    }
+    if (!record->output && type.create) record->output = type.create();
+    if (!record->output) {
+        Log(
+            [&] {
+                return "Output config '" + FullTypeName(typeid(*config)) + "' names the output type '" +
+                       type.fullName + "', which is not a known output; its messages are not written.";
+            },
+            DefaultPriority, Severity::Warning);
+    }
+
+    if (const std::vector<CategoryConfig>* categories = config->Categories()) {
+        record->sortedCategories = *categories;
+        std::stable_sort(record->sortedCategories.begin(), record->sortedCategories.end(),
+                         [](const CategoryConfig& a, const CategoryConfig& b) {
+                             return Depth(a.category) > Depth(b.category);
+                         });
+        std::map<std::string_view, int> occurrences;
+        std::vector<std::string> duplicates;  // in sorted order of their first entry
+        for (const CategoryConfig& entry : record->sortedCategories)
+            if (++occurrences[entry.category] == 2) duplicates.push_back(entry.category);
+        if (!duplicates.empty()) {
+            Log(
+                [&] {
+                    std::string text = "Output config '" + FullTypeName(typeid(*config)) +
+                                       "' contains duplicate categories:\n";
+                    for (const std::string& name : duplicates) text += name + "\n";
+                    return text +
+                           "First found category will be used and duplicates will be removed. Remove duplicates "
+                           "from config to get rid of this warning.";
+                },
+                DefaultPriority, Severity::Warning);
+            std::set<std::string> kept;
+            std::erase_if(record->sortedCategories,
+                          [&](const CategoryConfig& entry) { return !kept.insert(entry.category).second; });
+        }
+    }
+    return record;
+}
+
+void Logger::UpdateDefaultConfiguration(const Records& records) {
+    auto disabling = std::find_if(records.begin(), records.end(),
+                                  [](const auto& record) { return record->config->DisableBuiltInOutput(); });
+    SetDefaultOutputConfiguration(disabling != records.end() ? *disabling : builtInOutputConfiguration_);
+}
+
+void Logger::AddConfig(std::shared_ptr<ILoggerOutputConfig> config) {
+    if (!config) return;
+    std::lock_guard lock(changeMutex_);
+    Records records = *outputConfigurations_.load();
+    std::shared_ptr<const OutputConfiguration> record = ProcessConfig(config, records);
+    if (!record) return;
+    if (config->DisableBuiltInOutput()) std::erase(records, builtInOutputConfiguration_);
+    records.push_back(std::move(record));
+    UpdateDefaultConfiguration(records);
+    outputConfigurations_.store(std::make_shared<const Records>(std::move(records)));
+}
+
+void Logger::RemoveConfig(const ILoggerOutputConfig* config) {
+    if (!config) return;
+    std::lock_guard lock(changeMutex_);
+    Records records = *outputConfigurations_.load();
+    auto found = std::find_if(records.begin(), records.end(),
+                              [&](const auto& record) { return record->config.get() == config; });
+    if (found == records.end()) return;
+    records.erase(found);
+    if (config->DisableBuiltInOutput() &&
+        std::none_of(records.begin(), records.end(),
+                     [](const auto& record) { return record->config->DisableBuiltInOutput(); }))
+        records.push_back(builtInOutputConfiguration_);
+    UpdateDefaultConfiguration(records);
+    outputConfigurations_.store(std::make_shared<const Records>(std::move(records)));
+}
+
+bool Logger::CanDisplayLog(std::uint32_t priority, Severity severity, CallCategories& categories) const {
+    return CanDisplayLog(DefaultOutputConfiguration().get(), priority, severity, categories);
+}
+
+bool Logger::CanDisplayLog(const ILoggerOutputConfig* config, std::uint32_t priority, Severity severity,
+                           CallCategories& categories) const {
+    std::shared_ptr<const Records> records = outputConfigurations_.load();
+    for (const auto& record : *records)
+        if (record->config.get() == config) return CanDisplayLog(record.get(), priority, severity, categories);
+    return CanDisplayLog(static_cast<const OutputConfiguration*>(nullptr), priority, severity, categories);
+}
+
+bool Logger::CanDisplayLog(const OutputConfiguration* record, std::uint32_t priority, Severity severity,
+                           CallCategories& categories) const {
+    if (!record) return true;
+    if (!Passes(severity, record->config->TypeFilter())) return false;
+    if (record->sortedCategories.empty() || !AutogenerateCategories()) return true;
+    const std::vector<std::string>* callCategories = categories.Get();
+    if (!callCategories || callCategories->empty()) return true;
+    for (const CategoryConfig& entry : record->sortedCategories) {
+        if (std::find(callCategories->begin(), callCategories->end(), entry.category) != callCategories->end())
+            return Passes(severity, entry.logTypeFilter) && priority >= entry.minimumPriority;
+    }
+    return true;
+}
+
+}  // namespace Holmvane::FilteredLogger
