@@ -1,0 +1,76 @@
+#include "framework/privacy/TesselAdvertisingIdentifierStatusData.h"
+
+#include "engine/Engine.h"
+#include "framework/logger/Log.h"
+#include "platform/AdvertisingIdentifier.h"
+
+namespace Holmvane::Privacy {
+
+namespace {
+// The notification waits this long so that it is raised from the main loop, not from inside the
+// platform's callback.
+constexpr double NotificationDelaySeconds = 0.001;
+}  // namespace
+
+TesselAdvertisingIdentifierStatusData::TesselAdvertisingIdentifierStatusData()
+    : alive_(std::make_shared<TesselAdvertisingIdentifierStatusData*>(this)) {
+    RequestAdvertisingIdentifier();
+}
+
+TesselAdvertisingIdentifierStatusData::~TesselAdvertisingIdentifierStatusData() = default;
+
+Tessel::Task<> TesselAdvertisingIdentifierStatusData::WaitForInitialization() {
+    co_await Tessel::Task<bool>(askingForAdvertisingIdentifier);
+}
+
+ConsentStatus TesselAdvertisingIdentifierStatusData::GetConsentStatus() {
+    if (IsConsentStatusCached()) return static_cast<ConsentStatus>(CachedConsentStatus());
+    RequestAdvertisingIdentifier();
+    return ConsentStatus::Unknown;
+}
+
+void TesselAdvertisingIdentifierStatusData::SetConsentStatus(ConsentStatus) {
+    Log::Warning("You can't set advertising identifier consent status. This action will have no effect!");
+}
+
+int TesselAdvertisingIdentifierStatusData::CachedConsentStatus() const { return Tessel::Store().GetInt(ConsentStatusPrefKey, 0); }
+
+void TesselAdvertisingIdentifierStatusData::SetCachedConsentStatus(int value) { Tessel::Store().SetInt(ConsentStatusPrefKey, value); }
+
+bool TesselAdvertisingIdentifierStatusData::IsConsentStatusCached() const { return Tessel::Store().HasKey(ConsentStatusPrefKey); }
+
+void TesselAdvertisingIdentifierStatusData::RequestAdvertisingIdentifier() {
+    if (IsQueryPending()) return;
+    query_ = Tessel::TaskCompletionSource<bool>();
+    askingForAdvertisingIdentifier = query_.GetTask();
+    receivedCallback = false;
+
+    std::weak_ptr<TesselAdvertisingIdentifierStatusData*> weak = alive_;
+    bool supported = Platform::AdvertisingIdentifier::RequestAdvertisingIdentifierAsync(
+        [weak, query = query_](const std::string&, bool trackingEnabled, const std::string&) {
+            // Only the first answer of a query counts: it completes the query.
+            auto alive = weak.lock();
+            if (alive && !query.GetTask().IsCompleted()) (*alive)->OnAnswer(trackingEnabled);
+        });
+    if (!supported) {
+        if (CachedConsentStatus() != static_cast<int>(ConsentStatus::Denied)) {
+            SetCachedConsentStatus(static_cast<int>(ConsentStatus::Denied));
+            ConsentStatusChanged.Raise(ConsentStatus::Denied);
+        }
+        query_.TrySetResult(false);
+    }
+}
+
+void TesselAdvertisingIdentifierStatusData::OnAnswer(bool trackingEnabled) {
+    receivedCallback = true;
+    ConsentStatus status = trackingEnabled ? ConsentStatus::Granted : ConsentStatus::Denied;
+    if (static_cast<int>(status) != CachedConsentStatus()) {
+        SetCachedConsentStatus(static_cast<int>(status));
+        Tessel::Task<>::Delay(NotificationDelaySeconds).Then([weak = std::weak_ptr(alive_), status](const Tessel::Task<>&) {
+            if (auto alive = weak.lock()) (*alive)->ConsentStatusChanged.Raise(status);
+        });
+    }
+    query_.TrySetResult(true);
+}
+
+}  // namespace Holmvane::Privacy
