@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/AppModules.h"
+#include "app/GameSetup.h"
 #include "app/RenderSetup.h"
 #include "app/SdkSetup.h"
 #include "engine/DebugLog.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     cli.add_option("--device-profile", profilePath, "Device profile JSON (default: <content-dir>/device-profile.json)");
     App::RenderOptions renderOptions;
     App::AddRenderOptions(cli, renderOptions);
+    App::GameOptions gameOptions;
+    App::AddGameOptions(cli, gameOptions);
     CLI11_PARSE(cli, argc, argv);
 
     try {
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
         [[maybe_unused]] App::RunContext context{engine, profile, headless};
         App::SetUpSdk(context);
         App::SetUpRendering(context, renderOptions);
+        App::SetUpGame(context, gameOptions);
 
         if (engine.SceneCount() == 0) engine.AddScene("Empty", [](Tessel::Scene&) {});
         engine.LoadScene(0);
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
         limits.frames = frames;
         limits.seconds = seconds;
         limits.simulated = headless;
-        if (headless && !frames && !seconds) limits.seconds = 10;
+        if (headless && !frames && !seconds && gameOptions.levels == 0) limits.seconds = 10;
         engine.Run(limits);
         std::cout << "Ran " << engine.frameCount() << " frames (" << engine.unscaledTime() << " s)\n";
     } catch (const std::exception& e) {

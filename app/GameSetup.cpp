@@ -1,0 +1,52 @@
+#include "app/GameSetup.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/DebugLog.h"
+#include "game/Autoplayer.h"
+#include "game/Levels.h"
+
+namespace App {
+
+void AddGameOptions(CLI::App& cli, GameOptions& options) {
+    cli.add_option("--autoplay", options.autoplay,
+                   "Press for the player: quality:<q>, time:<seconds after aiming starts> or never; "
+                   "a comma-separated list gives one plan per level, the last repeating")
+        ->check([](const std::string& text) -> std::string {
+            try {
+                Game::AutoplayPlan::ParseList(text);
+                return {};
+            } catch (const std::invalid_argument& e) {
+                return e.what();
+            }
+        });
+    cli.add_option("--levels", options.levels, "Quit after this many finished levels")->check(CLI::PositiveNumber);
+    cli.add_option("--report", options.report, "Write the finished levels as JSON to this file");
+}
+
+void SetUpGame(RunContext& context, const GameOptions& options) {
+    Game::AddLevelScenes(context.engine);
+    if (options.autoplay.empty()) return;
+
+    Game::AutoplayOptions autoplay;
+    autoplay.plans = Game::AutoplayPlan::ParseList(options.autoplay);
+    autoplay.levels = options.levels;
+    auto reports = std::make_shared<std::vector<Game::LevelReport>>();
+    auto onLevelFinished = [reports, path = options.report](const Game::LevelReport& report) {
+        std::cout << Game::FormatLine(report) << std::endl;
+        reports->push_back(report);
+        if (path.empty()) return;
+        std::ofstream file(path, std::ios::trunc);
+        file << Game::ToJson(*reports).dump(2) << '\n';
+        if (!file) Tessel::Debug::LogError("Could not write the level report to " + path.string());
+    };
+    context.engine.SetInputSource(std::make_shared<Game::Autoplayer>(autoplay, onLevelFinished));
+}
+
+}  // namespace App

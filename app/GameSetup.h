@@ -1,0 +1,26 @@
+#pragma once
+// The game's levels in the build and, on request, the autoplayer that presses for the player:
+//   --autoplay quality:0.9 | time:1.2 | never   (a comma-separated list gives one plan per level)
+//   --levels N                                 quit after N finished levels
+//   --report FILE                              the finished levels as JSON, rewritten after each
+// Each finished level is printed as one line on standard output.
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <string>
+
+#include "app/AppModules.h"
+
+namespace App {
+
+struct GameOptions {
+    std::string autoplay;  // empty: the player presses
+    int levels = 0;        // 0: play on
+    std::filesystem::path report;
+};
+
+void AddGameOptions(CLI::App& cli, GameOptions& options);
+void SetUpGame(RunContext& context, const GameOptions& options);
+
+}  // namespace App
