@@ -77,11 +77,16 @@ std::int64_t IntegerValue(plist_t node) {
 }
 
 std::string StringValue(plist_t node) {
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string result = text ? text : "";
-    std::free(text);
-    return result;
+    if (plist_get_node_type(node) == PLIST_KEY) {
+        char* text = nullptr;
+        plist_get_key_val(node, &text);
+        std::string result = text ? text : "";
+        std::free(text);
+        return result;
+    }
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    return text ? std::string(text, length) : std::string();
 }
 
 template <class Visit>
@@ -182,7 +187,8 @@ Configuration ParseConfiguration(std::string_view bytes) {
 
     Configuration configuration;
     if (plist_get_node_type(parsed) != PLIST_DICT) return configuration;
-    ForEachEntry(parsed, [&](std::string key, plist_t value) { configuration[std::move(key)] = TextOf(value); });
+    configuration.reserve(plist_dict_get_size(parsed));
+    ForEachEntry(parsed, [&](std::string key, plist_t value) { configuration.insert_or_assign(std::move(key), TextOf(value)); });
     return configuration;
 }
 
