@@ -53,8 +53,8 @@ TEST(UtilityText, TitleCaseLowersWithTheGivenCultureAndTitlesWithTheCurrentOne) 
     ASSERT_EQ(TextUtility::CurrentCulture(), "tr-TR");
     // English lowering keeps the dot on "i"; Turkish title rules then give the dotted capital.
     EXPECT_EQ(TextUtility::ToTitleCase("ISTANBUL IZMIR", "en-US"), "İstanbul İzmir");
-    // Turkish lowering gives dotless "ı", whose capital is "I".
-    EXPECT_EQ(TextUtility::ToTitleCase("ISTANBUL IZMIR", "tr-TR"), "Istanbul Izmir");
+    // Turkish lowering gives dotless "ı" throughout; only the first letter is titled back to "I".
+    EXPECT_EQ(TextUtility::ToTitleCase("ISTANBUL IZMIR", "tr-TR"), "Istanbul Izmır");
     EXPECT_EQ(TextUtility::ToTitleCase("ISTANBUL"), "Istanbul");
     EXPECT_EQ(TextUtility::ToCase("iki", TextCaseFormat::UpperCase), "İKİ") << "current culture by default";
 }

@@ -72,7 +72,9 @@ TEST_F(UtilityThread, CallbackQueuedDuringADispatchWaitsForTheNextOne) {
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
 }
 
+// Needs a process where nothing was dispatched yet, as CTest gives every test case.
 TEST_F(UtilityThread, OnTheMainThreadRunsAtOnceWarningUntilTheFirstDispatch) {
+    ASSERT_FALSE(ThreadUtility::WasDispatched());
     int runs = 0;
     ThreadUtility::ExecuteOnMainThread([&] { ++runs; });
     EXPECT_EQ(runs, 1);
