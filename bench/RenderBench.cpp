@@ -1,0 +1,80 @@
+// One frame of a level-sized scene (ground, a few dozen shapes, a UI canvas with images and
+// labels) on SDL's software renderer off screen, beside an empty frame (clear and present) as the
+// floor. "budget" is the share of the 16.7 ms of a 60 Hz frame.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "engine/GameObject.h"
+#include "engine/TestSupport.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/ShapeRenderer.h"
+#include "engine/quality/QualitySettings.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UIRect.h"
+
+namespace {
+
+using namespace Tessel;
+
+void AddLevel() {
+    auto& eye = GameObject::Create("camera");
+    eye.transform().SetPosition({0, 6, -14});
+    eye.transform().LookAt({0, 1, 10});
+    eye.AddComponent<Camera>();
+    auto& ground = GameObject::Create("ground");
+    ground.AddComponent<ShapeRenderer>(PrimitiveShape::Plane, Vector3{60, 1, 200}, Color{0.3f, 0.6f, 0.3f, 1});
+    const PrimitiveShape shapes[] = {PrimitiveShape::Box, PrimitiveShape::Sphere, PrimitiveShape::Capsule};
+    for (int i = 0; i < 36; ++i) {
+        auto& o = GameObject::Create("prop");
+        o.transform().SetPosition({static_cast<float>(i % 6) * 3 - 7.5f, 1, static_cast<float>(i / 6) * 6});
+        o.transform().SetEulerAngles({0, static_cast<float>(i * 17), 0});
+        o.AddComponent<ShapeRenderer>(shapes[i % 3], Vector3{1.5f, 2, 1.5f}, Color{0.8f, 0.3f + 0.01f * i, 0.2f, 1});
+    }
+
+    auto& canvas = GameObject::Create("Canvas");
+    canvas.AddComponent<UIRect>();
+    canvas.AddComponent<Canvas>().SetReferenceResolution({1080, 1920});
+    auto addRect = [&](Vector2 position, Vector2 size) -> GameObject& {
+        auto& o = GameObject::Create("ui", &canvas.transform());
+        auto& rect = o.AddComponent<UIRect>();
+        rect.SetSizeDelta(size);
+        rect.SetAnchoredPosition(position);
+        return o;
+    };
+    for (int i = 0; i < 6; ++i) addRect({-400.0f + 160 * i, 800}, {140, 80}).AddComponent<Image>().SetColor({0, 0, 0, 0.5f});
+    auto& gauge = addRect({0, -500}, {300, 300}).AddComponent<Image>();
+    gauge.SetFilled(true);
+    gauge.SetFillMethod(FillMethod::Radial360);
+    gauge.SetFillAmount(0.7f);
+    addRect({0, 600}, {600, 120}).AddComponent<Text>().SetText("<sprite=0> 1250");
+    addRect({0, 0}, {800, 120}).AddComponent<Text>().SetText("Level 3");
+    addRect({0, -800}, {800, 120}).AddComponent<Text>().SetText("HOLD TO THROW");
+}
+
+void RenderFrames(benchmark::State& state, bool level) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    QualitySettings::SetLevels({{"High"}}, 0);
+    Testing::TempFolder folder;
+    Engine engine(Testing::OptionsIn(folder));
+    auto& renderer = engine.AddSystem<Renderer>(std::make_shared<Window>(
+        WindowOptions{"bench", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true}));
+    if (level) AddLevel();
+    engine.Step(1.0 / 60);  // places the canvas
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) renderer.Render();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["budget"] = elapsed.count() / static_cast<double>(state.iterations()) / (1.0 / 60);
+}
+
+void BM_RenderEmptyFrame(benchmark::State& state) { RenderFrames(state, false); }
+void BM_RenderLevelFrame(benchmark::State& state) { RenderFrames(state, true); }
+
+BENCHMARK(BM_RenderEmptyFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLevelFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+
+}  // namespace
