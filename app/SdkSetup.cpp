@@ -39,12 +39,14 @@ void SetUpSdk(const RunContext& context) {
         .AddComponent<ZK::FirebaseManager>();
     ZK::FirebaseBinding::RequestAppInstanceId();
 
-    auto& remote = Tessel::GameObject::Create(std::string(ZK::FirebaseRemoteConfig::ObjectName), &object.transform())
-                       .AddComponent<ZK::FirebaseRemoteConfig>();
+    auto& remote =
+        Tessel::GameObject::Create(std::string(ZK::FirebaseRemoteConfig::ObjectName), &object.transform())
+            .AddComponent<ZK::FirebaseRemoteConfig>();
     ZK::FirebaseRemoteConfig::FirebaseRemoteConfigInitializedSuccessfulEvent +=
         [] { ZK::FirebaseRemoteConfig::FetchFirebaseRemoteConfig(); };
     // Both outcomes end the first attempt; the refs keep the log safe should the objects be gone.
-    auto logOnce = [sdkRef = Tessel::Ref<ZK::ZKSDK>(sdk), remoteRef = Tessel::Ref<ZK::FirebaseRemoteConfig>(remote),
+    auto logOnce = [sdkRef = Tessel::Ref<ZK::ZKSDK>(sdk),
+                    remoteRef = Tessel::Ref<ZK::FirebaseRemoteConfig>(remote),
                     logged = std::make_shared<bool>(false)] {
         if (*logged || !sdkRef || !remoteRef) return;
         *logged = true;

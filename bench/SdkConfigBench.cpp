@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +25,9 @@ namespace {
 
 constexpr int kKeys = 500;
 
-std::string Key(int i) { return "parameter_" + std::to_string(i); }
+std::string Key(int i) {
+    return "parameter_" + std::to_string(i);
+}
 
 // A mix of the value kinds a shipped configuration holds: mostly strings, some booleans and numbers.
 plist_t MakeConfiguration() {
@@ -74,10 +76,12 @@ BENCHMARK(BM_LibplistParseOnly)->Arg(0)->Arg(1);
 // An engine with the facade and the remote component holding 500 local and 250 remote values.
 class SdkFixture {
 public:
-    SdkFixture() : folder_(std::filesystem::temp_directory_path() / ("zk-sdk-bench-" + std::to_string(::getpid()))) {
+    SdkFixture()
+        : folder_(std::filesystem::temp_directory_path() / ("zk-sdk-bench-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(folder_ / "Resources" / "Android");
         {
-            std::ofstream out(folder_ / "Resources" / "Android" / "AndroidConfiguration.plist", std::ios::binary);
+            std::ofstream out(folder_ / "Resources" / "Android" / "AndroidConfiguration.plist",
+                              std::ios::binary);
             out << Serialized(true);
         }
         engine_ = std::make_unique<Tessel::Engine>(
@@ -85,9 +89,11 @@ public:
         auto& object = Tessel::GameObject::Create("ZKSDK");
         auto& sdk = object.AddComponent<ZK::ZKSDK>();
         sdk.LoadConfiguration();
-        Tessel::GameObject::Create("FirebaseRemoteConfig", &object.transform()).AddComponent<ZK::FirebaseRemoteConfig>();
+        Tessel::GameObject::Create("FirebaseRemoteConfig", &object.transform())
+            .AddComponent<ZK::FirebaseRemoteConfig>();
         std::string json = "{";
-        for (int i = 0; i < kKeys; i += 2) json += (i ? ",\"" : "\"") + Key(i) + "\":\"remote-" + std::to_string(i) + "\"";
+        for (int i = 0; i < kKeys; i += 2)
+            json += (i ? ",\"" : "\"") + Key(i) + "\":\"remote-" + std::to_string(i) + "\"";
         Tessel::SendMessage("FirebaseRemoteConfig", "ConfigJsonReceiver", json + "}");
         engine_->Step(1.0 / 60);
     }

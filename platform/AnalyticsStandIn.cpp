@@ -72,7 +72,8 @@ private:
 
 class RecordingPluginClass : public JavaClassImpl {
 public:
-    RecordingPluginClass(std::string className, std::set<std::string, std::less<>> methods, std::filesystem::path logFile)
+    RecordingPluginClass(std::string className, std::set<std::string, std::less<>> methods,
+                         std::filesystem::path logFile)
         : JavaClassImpl(std::move(className)), methods_(std::move(methods)), log_(std::move(logFile)) {}
 
     JavaValue CallStatic(std::string_view method, const JavaArgs& args) override {
@@ -102,9 +103,11 @@ public:
 
 private:
     void Answer(std::string_view method) override {
-        if (method == "getAppInstanceId") Tessel::SendMessage("FirebaseManager", "AppInstanceIdReceived", appInstanceId_);
+        if (method == "getAppInstanceId")
+            Tessel::SendMessage("FirebaseManager", "AppInstanceIdReceived", appInstanceId_);
         if (method == "getFirebaseInstallationAuthToken")
-            Tessel::SendMessage("FirebaseManager", "FirebaseInstallationAuthTokenReceived", installationAuthToken_);
+            Tessel::SendMessage("FirebaseManager", "FirebaseInstallationAuthTokenReceived",
+                                installationAuthToken_);
     }
 
     std::string appInstanceId_;
@@ -113,8 +116,8 @@ private:
 
 }  // namespace
 
-AnalyticsStandInSettings AnalyticsStandInSettings::FromProfile(const DeviceProfile& profile,
-                                                               const std::filesystem::path& persistentDataFolder) {
+AnalyticsStandInSettings AnalyticsStandInSettings::FromProfile(
+    const DeviceProfile& profile, const std::filesystem::path& persistentDataFolder) {
     const PluginSettings plugin(profile, "analytics");
     return AnalyticsStandInSettings{
         .folder = persistentDataFolder,
@@ -126,17 +129,18 @@ AnalyticsStandInSettings AnalyticsStandInSettings::FromProfile(const DeviceProfi
 std::vector<std::shared_ptr<JavaClassImpl>> MakeAnalyticsStandIns(AnalyticsStandInSettings settings) {
     return {
         std::make_shared<AnalyticsClass>(settings),
-        std::make_shared<RecordingPluginClass>("com.vantorq.sdk.firebase.FCrashlytics",
-                                               std::set<std::string, std::less<>>{"setCustomKey", "logMessage",
-                                                                                  "setUserId", "logException",
-                                                                                  "setCrashlyticsCollectionEnabled",
-                                                                                  "crashTest"},
-                                               settings.folder / kCrashlyticsCallLog),
+        std::make_shared<RecordingPluginClass>(
+            "com.vantorq.sdk.firebase.FCrashlytics",
+            std::set<std::string, std::less<>>{"setCustomKey", "logMessage", "setUserId", "logException",
+                                               "setCrashlyticsCollectionEnabled", "crashTest"},
+            settings.folder / kCrashlyticsCallLog),
     };
 }
 
-void RegisterAnalyticsStandIns(const DeviceProfile& profile, const std::filesystem::path& persistentDataFolder) {
-    for (auto& impl : MakeAnalyticsStandIns(AnalyticsStandInSettings::FromProfile(profile, persistentDataFolder)))
+void RegisterAnalyticsStandIns(const DeviceProfile& profile,
+                               const std::filesystem::path& persistentDataFolder) {
+    for (auto& impl :
+         MakeAnalyticsStandIns(AnalyticsStandInSettings::FromProfile(profile, persistentDataFolder)))
         JavaClassRegistry::Register(std::move(impl));
 }
 

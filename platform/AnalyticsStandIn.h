@@ -37,6 +37,7 @@ inline constexpr const char* kCrashlyticsCallLog = "crashlytics-calls.jsonl";
 
 // The analytics class and the crash-reporting class.
 std::vector<std::shared_ptr<JavaClassImpl>> MakeAnalyticsStandIns(AnalyticsStandInSettings settings);
-void RegisterAnalyticsStandIns(const DeviceProfile& profile, const std::filesystem::path& persistentDataFolder);
+void RegisterAnalyticsStandIns(const DeviceProfile& profile,
+                               const std::filesystem::path& persistentDataFolder);
 
 }  // namespace Platform

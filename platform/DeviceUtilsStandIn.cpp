@@ -27,7 +27,8 @@ private:
 class UtilsClass : public JavaClassImpl {
 public:
     explicit UtilsClass(DeviceUtilsStandInSettings settings)
-        : JavaClassImpl(std::string(kClassName)), instance_(std::make_shared<UtilsObject>(std::move(settings))) {}
+        : JavaClassImpl(std::string(kClassName)),
+          instance_(std::make_shared<UtilsObject>(std::move(settings))) {}
 
     JavaValue CallStatic(std::string_view method, const JavaArgs& args) override {
         if (method == "instance") return AndroidJavaObject(instance_);

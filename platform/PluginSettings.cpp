@@ -2,7 +2,8 @@
 
 namespace Platform {
 
-PluginSettings::PluginSettings(const DeviceProfile& profile, std::string plugin) : plugin_(std::move(plugin)) {
+PluginSettings::PluginSettings(const DeviceProfile& profile, std::string plugin)
+    : plugin_(std::move(plugin)) {
     if (!profile.plugins.contains(plugin_)) return;
     section_ = profile.plugins.at(plugin_);
     if (!section_.is_object())
@@ -16,9 +17,10 @@ const nlohmann::json* PluginSettings::Find(std::string_view field) const {
     return found == section_.end() ? nullptr : &*found;
 }
 
-void PluginSettings::Fail(std::string_view field, std::string_view expected, const nlohmann::json& got) const {
-    throw ProfileError("device profile: field \"plugins." + plugin_ + "." + std::string(field) + "\" must be " +
-                       std::string(expected) + ", got " + got.type_name() + " " + got.dump());
+void PluginSettings::Fail(std::string_view field, std::string_view expected,
+                          const nlohmann::json& got) const {
+    throw ProfileError("device profile: field \"plugins." + plugin_ + "." + std::string(field) +
+                       "\" must be " + std::string(expected) + ", got " + got.type_name() + " " + got.dump());
 }
 
 bool PluginSettings::Bool(std::string_view field, bool fallback) const {

@@ -23,7 +23,8 @@ public:
 
 private:
     const nlohmann::json* Find(std::string_view field) const;
-    [[noreturn]] void Fail(std::string_view field, std::string_view expected, const nlohmann::json& got) const;
+    [[noreturn]] void Fail(std::string_view field, std::string_view expected,
+                           const nlohmann::json& got) const;
 
     std::string plugin_;
     nlohmann::json section_;

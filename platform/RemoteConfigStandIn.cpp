@@ -51,8 +51,8 @@ struct RemoteConfigState {
         text << in.rdbuf();
         const auto values = nlohmann::ordered_json::parse(text.str(), nullptr, false);
         if (!in || !values.is_object()) {
-            Tessel::Debug::LogWarning("NativeFirebaseRemoteConfig: remote values file " + settings.valuesFile.string() +
-                                      " is missing or not a JSON object");
+            Tessel::Debug::LogWarning("NativeFirebaseRemoteConfig: remote values file " +
+                                      settings.valuesFile.string() + " is missing or not a JSON object");
             Tessel::SendMessage(std::string(kReceiver), "OnFetchFailed", "");
             return;
         }
@@ -86,7 +86,8 @@ public:
             return {};
         }
         if (method == "fetch") {
-            if (!initialized_) Tessel::Debug::LogWarning("NativeFirebaseRemoteConfig: fetch before a successful initialize");
+            if (!initialized_)
+                Tessel::Debug::LogWarning("NativeFirebaseRemoteConfig: fetch before a successful initialize");
             if (!initialized_ || settings.failFetch)
                 Answer("OnFetchFailed");
             else
@@ -122,7 +123,8 @@ private:
 class NativeRemoteConfigClass : public JavaClassImpl {
 public:
     explicit NativeRemoteConfigClass(RemoteConfigStandInSettings settings)
-        : JavaClassImpl(std::string(kClassName)), instance_(std::make_shared<NativeRemoteConfig>(std::move(settings))) {}
+        : JavaClassImpl(std::string(kClassName)),
+          instance_(std::make_shared<NativeRemoteConfig>(std::move(settings))) {}
 
     JavaValue CallStatic(std::string_view method, const JavaArgs& args) override {
         if (method == "getInstance") return AndroidJavaObject(instance_);
@@ -135,8 +137,8 @@ private:
 
 }  // namespace
 
-RemoteConfigStandInSettings RemoteConfigStandInSettings::FromProfile(const DeviceProfile& profile,
-                                                                     const std::filesystem::path& contentFolder) {
+RemoteConfigStandInSettings RemoteConfigStandInSettings::FromProfile(
+    const DeviceProfile& profile, const std::filesystem::path& contentFolder) {
     const PluginSettings plugin(profile, "remoteConfig");
     RemoteConfigStandInSettings settings;
     settings.valuesFile = contentFolder / plugin.String("valuesFile", "remote-values.json");
@@ -152,7 +154,8 @@ std::shared_ptr<JavaClassImpl> MakeRemoteConfigStandIn(RemoteConfigStandInSettin
 }
 
 void RegisterRemoteConfigStandIn(const DeviceProfile& profile, const std::filesystem::path& contentFolder) {
-    JavaClassRegistry::Register(MakeRemoteConfigStandIn(RemoteConfigStandInSettings::FromProfile(profile, contentFolder)));
+    JavaClassRegistry::Register(
+        MakeRemoteConfigStandIn(RemoteConfigStandInSettings::FromProfile(profile, contentFolder)));
 }
 
 }  // namespace Platform

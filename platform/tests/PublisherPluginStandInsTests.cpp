@@ -27,7 +27,9 @@ public:
     explicit MessageRecorder(std::vector<std::string> methods) : methods_(std::move(methods)) {}
     void Awake() override {
         for (const auto& method : methods_)
-            HandleMessage(method, [this, method](const std::string& text) { received.push_back(method + "(" + text + ")"); });
+            HandleMessage(method, [this, method](const std::string& text) {
+                received.push_back(method + "(" + text + ")");
+            });
     }
     std::vector<std::string> received;
 
@@ -51,7 +53,8 @@ protected:
                   ("stand-ins-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
-        engine_.emplace(Tessel::EngineOptions{.persistentDataPath = folder_ / "data", .contentPath = folder_});
+        engine_.emplace(
+            Tessel::EngineOptions{.persistentDataPath = folder_ / "data", .contentPath = folder_});
     }
     ~StandInTest() override {
         engine_.reset();
@@ -75,11 +78,12 @@ private:
 class RemoteConfigStandIn : public StandInTest {
 protected:
     MessageRecorder& Start(nlohmann::json settings) {
-        Use(MakeRemoteConfigStandIn(RemoteConfigStandInSettings::FromProfile(ProfileWith({{"remoteConfig", settings}}), folder_)));
+        Use(MakeRemoteConfigStandIn(
+            RemoteConfigStandInSettings::FromProfile(ProfileWith({{"remoteConfig", settings}}), folder_)));
         native_ = AndroidJavaClass("com.vantorq.sdk.firebaseremoteconfig.NativeFirebaseRemoteConfig")
                       .CallStatic<AndroidJavaObject>("getInstance");
-        return Receiver("FirebaseRemoteConfig", {"OnInitializeSucceeded", "OnInitializeFailed", "OnFetchSucceeded",
-                                                 "OnFetchFailed", "ConfigJsonReceiver"});
+        return Receiver("FirebaseRemoteConfig", {"OnInitializeSucceeded", "OnInitializeFailed",
+                                                 "OnFetchSucceeded", "OnFetchFailed", "ConfigJsonReceiver"});
     }
     std::vector<std::pair<std::string, std::string>> NativeValues() const {
         std::vector<std::pair<std::string, std::string>> values;
@@ -105,8 +109,9 @@ TEST_F(RemoteConfigStandIn, AnswersAfterTheProfileDelayWithTheValuesOfTheFile) {
     native_.Call("fetch");
     engine_->StepSeconds(0.7);
     EXPECT_EQ(receiver.received.back(), "OnFetchSucceeded()");
-    EXPECT_EQ(NativeValues(), (std::vector<std::pair<std::string, std::string>>{
-                                  {"ads_mediation", "MP"}, {"QuayInterstitialInterval", "3"}, {"flag", "true"}}));
+    EXPECT_EQ(NativeValues(),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"ads_mediation", "MP"}, {"QuayInterstitialInterval", "3"}, {"flag", "true"}}));
 }
 
 TEST_F(RemoteConfigStandIn, ProfileCanFailOrDeliverJson) {
@@ -138,10 +143,12 @@ TEST_F(RemoteConfigStandIn, ProfileCanFailOrDeliverJson) {
 
 TEST_F(RemoteConfigStandIn, SettingOfTheWrongTypeNamesTheField) {
     try {
-        RemoteConfigStandInSettings::FromProfile(ProfileWith({{"remoteConfig", {{"answerDelaySeconds", "soon"}}}}), folder_);
+        RemoteConfigStandInSettings::FromProfile(
+            ProfileWith({{"remoteConfig", {{"answerDelaySeconds", "soon"}}}}), folder_);
         FAIL() << "no ProfileError";
     } catch (const ProfileError& error) {
-        EXPECT_NE(std::string(error.what()).find("\"plugins.remoteConfig.answerDelaySeconds\""), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("\"plugins.remoteConfig.answerDelaySeconds\""),
+                  std::string::npos)
             << error.what();
     }
 }
@@ -151,9 +158,11 @@ class AnalyticsStandIn : public StandInTest {};
 TEST_F(AnalyticsStandIn, WritesEveryCallAsATypedJsonLineAndAnswersThroughFirebaseManager) {
     for (auto& impl : MakeDesktopJavaClasses(ProfileWith({}))) Use(std::move(impl));
     for (auto& impl : MakeAnalyticsStandIns(AnalyticsStandInSettings::FromProfile(
-             ProfileWith({{"analytics", {{"appInstanceId", "id-7"}, {"installationAuthToken", "tok-7"}}}}), folder_ / "data")))
+             ProfileWith({{"analytics", {{"appInstanceId", "id-7"}, {"installationAuthToken", "tok-7"}}}}),
+             folder_ / "data")))
         Use(std::move(impl));
-    auto& manager = Receiver("FirebaseManager", {"AppInstanceIdReceived", "FirebaseInstallationAuthTokenReceived"});
+    auto& manager =
+        Receiver("FirebaseManager", {"AppInstanceIdReceived", "FirebaseInstallationAuthTokenReceived"});
 
     AndroidJavaObject bundle("android.os.Bundle");
     bundle.Call("putString", "ad_type", "banner");
@@ -166,8 +175,8 @@ TEST_F(AnalyticsStandIn, WritesEveryCallAsATypedJsonLineAndAnswersThroughFirebas
     EXPECT_THROW(analytics.CallStatic("logEvnt", "ad"), JavaException);
     engine_->Step(1.0 / 60);
 
-    EXPECT_EQ(manager.received,
-              (std::vector<std::string>{"AppInstanceIdReceived(id-7)", "FirebaseInstallationAuthTokenReceived(tok-7)"}));
+    EXPECT_EQ(manager.received, (std::vector<std::string>{"AppInstanceIdReceived(id-7)",
+                                                          "FirebaseInstallationAuthTokenReceived(tok-7)"}));
     std::ifstream lines(folder_ / "data" / kAnalyticsCallLog);
     std::string first;
     std::getline(lines, first);
@@ -180,13 +189,15 @@ TEST_F(AnalyticsStandIn, WritesEveryCallAsATypedJsonLineAndAnswersThroughFirebas
     std::ifstream crash(folder_ / "data" / kCrashlyticsCallLog);
     std::string crashLine;
     std::getline(crash, crashLine);
-    EXPECT_EQ(nlohmann::json::parse(crashLine)["args"][1], nlohmann::json::parse(R"({"type":"int","value":3})"));
+    EXPECT_EQ(nlohmann::json::parse(crashLine)["args"][1],
+              nlohmann::json::parse(R"({"type":"int","value":3})"));
 }
 
 TEST(DeviceUtilsStandIn, AnswersFromTheProfile) {
-    ScopedJavaClass utils(MakeDeviceUtilsStandIn(
-        DeviceUtilsStandInSettings::FromProfile(ProfileWith({{"deviceUtils", {{"hmsOnly", true}, {"isoCountry", "DEU"}}}}))));
-    const auto instance = AndroidJavaClass("com.viz.ridurovarizazuzave.Utils").CallStatic<AndroidJavaObject>("instance");
+    ScopedJavaClass utils(MakeDeviceUtilsStandIn(DeviceUtilsStandInSettings::FromProfile(
+        ProfileWith({{"deviceUtils", {{"hmsOnly", true}, {"isoCountry", "DEU"}}}}))));
+    const auto instance =
+        AndroidJavaClass("com.viz.ridurovarizazuzave.Utils").CallStatic<AndroidJavaObject>("instance");
     EXPECT_TRUE(instance.Call<bool>("IsHmsOnly"));
     EXPECT_EQ(instance.Call<std::string>("getISOCountry"), "DEU");
     EXPECT_FALSE(DeviceUtilsStandInSettings::FromProfile(ProfileWith({})).hmsOnly);

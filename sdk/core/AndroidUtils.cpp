@@ -16,20 +16,22 @@ namespace {
 
 bool NativeHmsOnly() {
     try {
-        const auto utils =
-            Platform::AndroidJavaClass(AndroidUtils::UtilsClass).CallStatic<Platform::AndroidJavaObject>("instance");
+        const auto utils = Platform::AndroidJavaClass(AndroidUtils::UtilsClass)
+                               .CallStatic<Platform::AndroidJavaObject>("instance");
         if (utils.IsNull()) throw Platform::JavaException("instance() returned null");
         return utils.Call<bool>("IsHmsOnly");
     } catch (const Platform::JavaException& error) {
-        Tessel::Debug::LogError(std::string("AndroidUtils: IsHmsOnly failed, counting Google services as present: ") +
-                                error.what());
+        Tessel::Debug::LogError(
+            std::string("AndroidUtils: IsHmsOnly failed, counting Google services as present: ") +
+            error.what());
         return false;
     }
 }
 
 bool ForcedHms() {
     std::string value = ZKSDK::GetLocalParameter(ParameterKeys::ForceHms);
-    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return value == "true";
 }
 
@@ -41,9 +43,12 @@ bool AndroidUtils::IsHmsOnly() {
 }
 
 Storefront AndroidUtils::GetCurrentStorefront() {
-    return Tessel::Application::identifier().ends_with(".huawei") ? Storefront::AppGallery : Storefront::Default;
+    return Tessel::Application::identifier().ends_with(".huawei") ? Storefront::AppGallery
+                                                                  : Storefront::Default;
 }
 
-void AndroidUtils::ResetStaticState() { cachedHmsOnly_ = -1; }
+void AndroidUtils::ResetStaticState() {
+    cachedHmsOnly_ = -1;
+}
 
 }  // namespace ZK

@@ -34,8 +34,7 @@ std::string Base64(std::string_view bytes) {
         std::uint32_t group = 0;
         for (std::size_t j = 0; j < 3; ++j)
             group = (group << 8) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
-        for (std::size_t j = 0; j < 4; ++j)
-            out += j <= n ? alphabet[(group >> (18 - 6 * j)) & 0x3F] : '=';
+        for (std::size_t j = 0; j < 4; ++j) out += j <= n ? alphabet[(group >> (18 - 6 * j)) & 0x3F] : '=';
     }
     return out;
 }
@@ -109,69 +108,70 @@ void ForEachEntry(plist_t dictionary, Visit&& visit) {
 
 Json JsonOf(plist_t node) {
     switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        std::uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return value != 0;
-    }
-    case PLIST_UINT:
-        return IntegerValue(node);
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return value;
-    }
-    case PLIST_ARRAY: {
-        Json array = Json::array();
-        for (std::uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i)
-            array.push_back(JsonOf(plist_array_get_item(node, i)));
-        return array;
-    }
-    case PLIST_DICT: {
-        Json object = Json::object();
-        ForEachEntry(node, [&](std::string key, plist_t value) { object[std::move(key)] = JsonOf(value); });
-        return object;
-    }
-    case PLIST_DATE:
-        return DateText(node);
-    case PLIST_DATA:
-        return DataText(node);
-    case PLIST_UID: {
-        std::uint64_t value = 0;
-        plist_get_uid_val(node, &value);
-        return value;
-    }
-    case PLIST_STRING:
-    case PLIST_KEY:
-        return StringValue(node);
-    default:
-        return nullptr;
+        case PLIST_BOOLEAN: {
+            std::uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return value != 0;
+        }
+        case PLIST_UINT:
+            return IntegerValue(node);
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            return value;
+        }
+        case PLIST_ARRAY: {
+            Json array = Json::array();
+            for (std::uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i)
+                array.push_back(JsonOf(plist_array_get_item(node, i)));
+            return array;
+        }
+        case PLIST_DICT: {
+            Json object = Json::object();
+            ForEachEntry(node,
+                         [&](std::string key, plist_t value) { object[std::move(key)] = JsonOf(value); });
+            return object;
+        }
+        case PLIST_DATE:
+            return DateText(node);
+        case PLIST_DATA:
+            return DataText(node);
+        case PLIST_UID: {
+            std::uint64_t value = 0;
+            plist_get_uid_val(node, &value);
+            return value;
+        }
+        case PLIST_STRING:
+        case PLIST_KEY:
+            return StringValue(node);
+        default:
+            return nullptr;
     }
 }
 
 std::string TextOf(plist_t node) {
     switch (plist_get_node_type(node)) {
-    case PLIST_STRING:
-    case PLIST_KEY:
-        return StringValue(node);
-    case PLIST_BOOLEAN: {
-        std::uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return value ? "True" : "False";
-    }
-    case PLIST_UINT:
-        return std::to_string(IntegerValue(node));
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return RealText(value);
-    }
-    case PLIST_DATE:
-        return DateText(node);
-    case PLIST_DATA:
-        return DataText(node);
-    default:
-        return JsonOf(node).dump();
+        case PLIST_STRING:
+        case PLIST_KEY:
+            return StringValue(node);
+        case PLIST_BOOLEAN: {
+            std::uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return value ? "True" : "False";
+        }
+        case PLIST_UINT:
+            return std::to_string(IntegerValue(node));
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            return RealText(value);
+        }
+        case PLIST_DATE:
+            return DateText(node);
+        case PLIST_DATA:
+            return DataText(node);
+        default:
+            return JsonOf(node).dump();
     }
 }
 
@@ -188,7 +188,9 @@ Configuration ParseConfiguration(std::string_view bytes) {
     Configuration configuration;
     if (plist_get_node_type(parsed) != PLIST_DICT) return configuration;
     configuration.reserve(plist_dict_get_size(parsed));
-    ForEachEntry(parsed, [&](std::string key, plist_t value) { configuration.insert_or_assign(std::move(key), TextOf(value)); });
+    ForEachEntry(parsed, [&](std::string key, plist_t value) {
+        configuration.insert_or_assign(std::move(key), TextOf(value));
+    });
     return configuration;
 }
 

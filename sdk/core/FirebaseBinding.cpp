@@ -13,7 +13,8 @@ namespace {
 template <class... Args>
 void CallAnalytics(std::string_view method, Args&&... args) {
     try {
-        Platform::AndroidJavaClass(FirebaseBinding::AnalyticsClass).CallStatic(method, std::forward<Args>(args)...);
+        Platform::AndroidJavaClass(FirebaseBinding::AnalyticsClass)
+            .CallStatic(method, std::forward<Args>(args)...);
     } catch (const Platform::JavaException& error) {
         Tessel::Debug::LogError("FirebaseBinding: " + std::string(method) + " failed: " + error.what());
     }
@@ -57,7 +58,8 @@ void FirebaseBinding::LogEvent(std::string_view name, const EventParameters& par
     try {
         CallAnalytics("logEvent", name, ToBundle(parameters));
     } catch (const Platform::JavaException& error) {
-        Tessel::Debug::LogError("FirebaseBinding: logEvent " + std::string(name) + " failed: " + error.what());
+        Tessel::Debug::LogError("FirebaseBinding: logEvent " + std::string(name) +
+                                " failed: " + error.what());
     }
 }
 
@@ -84,10 +86,16 @@ void FirebaseBinding::SetProperty(std::string_view name, std::string_view value)
     CallAnalytics("setUserProperty", name, value);
 }
 
-void FirebaseBinding::RequestAppInstanceId() { CallAnalytics("getAppInstanceId"); }
+void FirebaseBinding::RequestAppInstanceId() {
+    CallAnalytics("getAppInstanceId");
+}
 
-void FirebaseBinding::RequestFirebaseInstallationAuthToken() { CallAnalytics("getFirebaseInstallationAuthToken"); }
+void FirebaseBinding::RequestFirebaseInstallationAuthToken() {
+    CallAnalytics("getFirebaseInstallationAuthToken");
+}
 
-std::string FirebaseBinding::GetAppInstanceId() { return FirebaseManager::AppInstanceId(); }
+std::string FirebaseBinding::GetAppInstanceId() {
+    return FirebaseManager::AppInstanceId();
+}
 
 }  // namespace ZK

@@ -14,7 +14,8 @@
 namespace ZK {
 
 // An event parameter's value; std::monostate is "no value".
-using EventParameterValue = std::variant<std::monostate, std::string, bool, std::int32_t, std::int64_t, float, double>;
+using EventParameterValue =
+    std::variant<std::monostate, std::string, bool, std::int32_t, std::int64_t, float, double>;
 // Event parameters in the order they are put into the native Bundle.
 using EventParameters = std::vector<std::pair<std::string, EventParameterValue>>;
 

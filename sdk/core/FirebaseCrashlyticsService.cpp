@@ -19,7 +19,8 @@ void CallCrashlytics(std::string_view method, Args&&... args) {
         Platform::AndroidJavaClass(FirebaseCrashlyticsService::CrashlyticsClass)
             .CallStatic(method, std::forward<Args>(args)...);
     } catch (const Platform::JavaException& error) {
-        Tessel::Debug::LogError(std::string(kTypeName) + ": " + std::string(method) + " failed: " + error.what());
+        Tessel::Debug::LogError(std::string(kTypeName) + ": " + std::string(method) +
+                                " failed: " + error.what());
     }
 }
 
@@ -50,14 +51,20 @@ void FirebaseCrashlyticsService::SetCustomKey(std::string_view key, float value)
 void FirebaseCrashlyticsService::SetCustomKey(std::string_view key, bool value) {
     CallCrashlytics("setCustomKey", key, value);
 }
-void FirebaseCrashlyticsService::LogMessage(std::string_view message) { CallCrashlytics("logMessage", message); }
-void FirebaseCrashlyticsService::SetUserId(std::string_view userId) { CallCrashlytics("setUserId", userId); }
+void FirebaseCrashlyticsService::LogMessage(std::string_view message) {
+    CallCrashlytics("logMessage", message);
+}
+void FirebaseCrashlyticsService::SetUserId(std::string_view userId) {
+    CallCrashlytics("setUserId", userId);
+}
 void FirebaseCrashlyticsService::LogException(std::string_view exceptionText) {
     CallCrashlytics("logException", exceptionText);
 }
 void FirebaseCrashlyticsService::SetCrashlyticsCollectionEnabled(bool enabled) {
     CallCrashlytics("setCrashlyticsCollectionEnabled", enabled);
 }
-void FirebaseCrashlyticsService::CrashTest() { CallCrashlytics("crashTest"); }
+void FirebaseCrashlyticsService::CrashTest() {
+    CallCrashlytics("crashTest");
+}
 
 }  // namespace ZK

@@ -9,7 +9,9 @@ namespace ZK {
 
 namespace {
 
-void LogError(const std::string& message) { Tessel::Debug::LogError("FirebaseRemoteConfig: " + message); }
+void LogError(const std::string& message) {
+    Tessel::Debug::LogError("FirebaseRemoteConfig: " + message);
+}
 
 // Strings as they are; null as the empty text (no value); anything else as its JSON text.
 std::string TextOf(const nlohmann::json& value) {
@@ -22,8 +24,10 @@ std::string TextOf(const nlohmann::json& value) {
 
 void FirebaseRemoteConfig::Awake() {
     instance_ = this;
-    HandleMessage("OnInitializeSucceeded", [](const std::string&) { FirebaseRemoteConfigInitializedSuccessfulEvent(); });
-    HandleMessage("ConfigInitialized", [](const std::string&) { FirebaseRemoteConfigInitializedSuccessfulEvent(); });
+    HandleMessage("OnInitializeSucceeded",
+                  [](const std::string&) { FirebaseRemoteConfigInitializedSuccessfulEvent(); });
+    HandleMessage("ConfigInitialized",
+                  [](const std::string&) { FirebaseRemoteConfigInitializedSuccessfulEvent(); });
     for (const char* failure : {"OnInitializeFailed", "ConfigLoadFailed", "OnFetchFailed"})
         HandleMessage(failure, [this](const std::string&) { ReportFetchFailure(); });
     HandleMessage("OnFetchSucceeded", [this](const std::string&) { GetRemoteConfigData(false); });
@@ -32,7 +36,8 @@ void FirebaseRemoteConfig::Awake() {
 
     if (AndroidUtils::IsHmsOnly()) return;
     try {
-        remoteConfigJava_ = Platform::AndroidJavaClass(NativeClass).CallStatic<Platform::AndroidJavaObject>("getInstance");
+        remoteConfigJava_ =
+            Platform::AndroidJavaClass(NativeClass).CallStatic<Platform::AndroidJavaObject>("getInstance");
     } catch (const Platform::JavaException& error) {
         LogError(std::string("getInstance failed: ") + error.what());
     }
@@ -41,9 +46,10 @@ void FirebaseRemoteConfig::Awake() {
 void FirebaseRemoteConfig::ResetStaticState() {
     instance_ = nullptr;
     firebaseConfigInitialized_ = firebaseConfigReady_ = firebaseConfigFetched_ = false;
-    for (auto* event : {&FirebaseRemoteConfigInitializedSuccessfulEvent, &FirebaseRemoteConfigInitializedFailEvent,
-                        &FirebaseRemoteConfigFetchedSuccessfulEvent, &FirebaseRemoteConfigForceFetchedSuccessfulEvent,
-                        &FirebaseRemoteConfigFetchedFailEvent})
+    for (auto* event :
+         {&FirebaseRemoteConfigInitializedSuccessfulEvent, &FirebaseRemoteConfigInitializedFailEvent,
+          &FirebaseRemoteConfigFetchedSuccessfulEvent, &FirebaseRemoteConfigForceFetchedSuccessfulEvent,
+          &FirebaseRemoteConfigFetchedFailEvent})
         event->Clear();
 }
 

@@ -23,12 +23,14 @@ namespace ZK {
 class FirebaseRemoteConfig : public Tessel::Component {
 public:
     static constexpr std::string_view ObjectName = "FirebaseRemoteConfig";
-    static constexpr std::string_view NativeClass = "com.vantorq.sdk.firebaseremoteconfig.NativeFirebaseRemoteConfig";
+    static constexpr std::string_view NativeClass =
+        "com.vantorq.sdk.firebaseremoteconfig.NativeFirebaseRemoteConfig";
     static constexpr int MinimumFetchIntervalSeconds = 3600;
 
     static inline Tessel::Event<> FirebaseRemoteConfigInitializedSuccessfulEvent;
-    static inline Tessel::Event<> FirebaseRemoteConfigInitializedFailEvent;  // kept for subscribers; a failed
-                                                                             // initialisation raises FetchedFail
+    static inline Tessel::Event<>
+        FirebaseRemoteConfigInitializedFailEvent;  // kept for subscribers; a failed
+                                                   // initialisation raises FetchedFail
     static inline Tessel::Event<> FirebaseRemoteConfigFetchedSuccessfulEvent;
     static inline Tessel::Event<> FirebaseRemoteConfigForceFetchedSuccessfulEvent;
     static inline Tessel::Event<> FirebaseRemoteConfigFetchedFailEvent;

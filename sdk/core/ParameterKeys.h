@@ -16,7 +16,8 @@ inline constexpr std::string_view InitializeAfterRemoteConfig = "initialize_afte
 inline constexpr std::string_view DelayForRemoteConfig = "delay_for_remote_config";
 inline constexpr std::string_view WaitForDeeplink = "wait_for_deeplink";
 inline constexpr std::string_view DeeplinkWaitTime = "deeplink_wait_time";
-inline constexpr std::string_view DeeplinkWaitTimeAlternative = "deepling_wait_time";  // older spelling, still read
+inline constexpr std::string_view DeeplinkWaitTimeAlternative =
+    "deepling_wait_time";  // older spelling, still read
 inline constexpr std::string_view ManualInterstitialCaching = "manual_interstitial_caching";
 inline constexpr std::string_view MoPubRewarded = "MoPub_rewarded";
 inline constexpr std::string_view MoPubInterstitial = "MoPub_interstitial";

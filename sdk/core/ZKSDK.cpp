@@ -6,7 +6,9 @@
 
 namespace ZK {
 
-void ZKSDK::Awake() { instance_ = this; }
+void ZKSDK::Awake() {
+    instance_ = this;
+}
 
 void ZKSDK::OnDestroy() {
     wasDestroyed_ = true;
@@ -39,7 +41,9 @@ void ZKSDK::LoadConfiguration() {
                                   "' holds no dictionary entries; every local parameter reads empty");
 }
 
-ZKSDK* ZKSDK::Live() { return wasDestroyed_ ? nullptr : instance_.Get(); }
+ZKSDK* ZKSDK::Live() {
+    return wasDestroyed_ ? nullptr : instance_.Get();
+}
 
 std::string ZKSDK::GetLocalParameter(std::string_view key) {
     const ZKSDK* sdk = Live();
@@ -48,7 +52,9 @@ std::string ZKSDK::GetLocalParameter(std::string_view key) {
     return found == sdk->configuration_.end() ? std::string() : found->second;
 }
 
-std::string ZKSDK::GetRemoteParameter(std::string_view key) { return FirebaseRemoteConfig::GetValueForKey(key); }
+std::string ZKSDK::GetRemoteParameter(std::string_view key) {
+    return FirebaseRemoteConfig::GetValueForKey(key);
+}
 
 std::string ZKSDK::GetParameter(std::string_view key) {
     std::string remote = GetRemoteParameter(key);

@@ -63,7 +63,8 @@ TEST_P(SdkConfigurationForms, EveryValueReadsAsItsTextForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(XmlAndBinary, SdkConfigurationForms,
-                         ::testing::Values(FormCase{"Xml", &PlistBuilder::Xml}, FormCase{"Binary", &PlistBuilder::Binary}),
+                         ::testing::Values(FormCase{"Xml", &PlistBuilder::Xml},
+                                           FormCase{"Binary", &PlistBuilder::Binary}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SdkConfiguration, RootThatIsNotADictionaryGivesAnEmptyConfiguration) {
@@ -99,7 +100,8 @@ TEST_F(SdkLoadConfiguration, MissingOrBrokenResourceLogsOneErrorNamingItAndLeave
     PlistBuilder plist;
     plist.Set("appId", "com.test.game");
     const std::string xml = plist.Xml();
-    for (const std::optional<std::string>& bytes : {std::optional<std::string>(), std::optional(xml.substr(0, 60))}) {
+    for (const std::optional<std::string>& bytes :
+         {std::optional<std::string>(), std::optional(xml.substr(0, 60))}) {
         std::filesystem::remove(ResourceFolder() / "AndroidConfiguration.plist");
         if (bytes) WriteConfiguration(*bytes);
         log_.Clear();

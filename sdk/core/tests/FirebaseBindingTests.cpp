@@ -32,14 +32,16 @@ TEST_F(SdkFirebaseBinding, CallsTheAnalyticsClassWithTheFixedNames) {
     FirebaseBinding::RequestAppInstanceId();
     FirebaseBinding::RequestFirebaseInstallationAuthToken();
     const std::string cls(FirebaseBinding::AnalyticsClass);
-    EXPECT_EQ(AnalyticsCalls(),
-              (std::vector<JavaCallRecord>{
-                  {JavaCallKind::CallStatic, cls, "logEvent", {std::string("level_start")}},
-                  {JavaCallKind::CallStatic, cls, "setConsent", {false}},
-                  {JavaCallKind::CallStatic, cls, "setUserProperty", {std::string("ad_network"), std::string("organic")}},
-                  {JavaCallKind::CallStatic, cls, "getAppInstanceId", {}},
-                  {JavaCallKind::CallStatic, cls, "getFirebaseInstallationAuthToken", {}},
-              }));
+    EXPECT_EQ(AnalyticsCalls(), (std::vector<JavaCallRecord>{
+                                    {JavaCallKind::CallStatic, cls, "logEvent", {std::string("level_start")}},
+                                    {JavaCallKind::CallStatic, cls, "setConsent", {false}},
+                                    {JavaCallKind::CallStatic,
+                                     cls,
+                                     "setUserProperty",
+                                     {std::string("ad_network"), std::string("organic")}},
+                                    {JavaCallKind::CallStatic, cls, "getAppInstanceId", {}},
+                                    {JavaCallKind::CallStatic, cls, "getFirebaseInstallationAuthToken", {}},
+                                }));
 }
 
 TEST_F(SdkFirebaseBinding, ParametersBecomeTypedBundleEntriesInOrderWithoutTheEmptyOnes) {
@@ -97,7 +99,8 @@ TEST_F(SdkFirebaseBinding, ManagerKeepsTheAnswersAndRaisesTheTokenEvent) {
     ZKSDK& sdk = MakeFacade();
     Tessel::GameObject::Create("FirebaseManager", &sdk.transform()).AddComponent<FirebaseManager>();
     std::vector<std::string> tokens;
-    const auto token = FirebaseManager::FirebaseAuthTokenReceived += [&](const std::string& t) { tokens.push_back(t); };
+    const auto token = FirebaseManager::FirebaseAuthTokenReceived +=
+        [&](const std::string& t) { tokens.push_back(t); };
 
     Native("FirebaseManager", "AppInstanceIdReceived", "instance-1");
     Native("FirebaseManager", "FirebaseInstallationAuthTokenReceived", "token-1");

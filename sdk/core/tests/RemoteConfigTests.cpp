@@ -41,9 +41,15 @@ public:
     const EventCounts& Counts() const { return counts_; }
 
 private:
-    static Tessel::Event<>& Initialized() { return FirebaseRemoteConfig::FirebaseRemoteConfigInitializedSuccessfulEvent; }
-    static Tessel::Event<>& Fetched() { return FirebaseRemoteConfig::FirebaseRemoteConfigFetchedSuccessfulEvent; }
-    static Tessel::Event<>& ForceFetched() { return FirebaseRemoteConfig::FirebaseRemoteConfigForceFetchedSuccessfulEvent; }
+    static Tessel::Event<>& Initialized() {
+        return FirebaseRemoteConfig::FirebaseRemoteConfigInitializedSuccessfulEvent;
+    }
+    static Tessel::Event<>& Fetched() {
+        return FirebaseRemoteConfig::FirebaseRemoteConfigFetchedSuccessfulEvent;
+    }
+    static Tessel::Event<>& ForceFetched() {
+        return FirebaseRemoteConfig::FirebaseRemoteConfigForceFetchedSuccessfulEvent;
+    }
     static Tessel::Event<>& Failed() { return FirebaseRemoteConfig::FirebaseRemoteConfigFetchedFailEvent; }
     EventCounts counts_;
     std::array<Tessel::EventToken, 4> tokens_;
@@ -66,7 +72,9 @@ protected:
         WriteConfiguration(plist.Xml());
         return AddRemoteConfig(MakeFacade());
     }
-    void Deliver(const std::string& method, const std::string& text = {}) { Native("FirebaseRemoteConfig", method, text); }
+    void Deliver(const std::string& method, const std::string& text = {}) {
+        Native("FirebaseRemoteConfig", method, text);
+    }
 };
 
 TEST_F(SdkRemoteConfig, InitializeAndFetchCallTheNativeSide) {
@@ -97,7 +105,8 @@ TEST_P(SdkRemoteConfigMessages, EachMessageSetsTheFlagsAndRaisesItsEvent) {
     Deliver(c.method);
     EXPECT_EQ(counter.Counts(), c.events);
     EXPECT_EQ(FirebaseRemoteConfig::FirebaseConfigReady(), c.ready);
-    EXPECT_EQ(FirebaseRemoteConfig::FirebaseConfigFetched(), c.events.fetched + c.events.forceFetched + c.events.failed > 0);
+    EXPECT_EQ(FirebaseRemoteConfig::FirebaseConfigFetched(),
+              c.events.fetched + c.events.forceFetched + c.events.failed > 0);
     EXPECT_EQ(FirebaseRemoteConfig::GetValueForKey("QuayInterstitialInterval"), c.valuesCopied ? "3" : "");
 }
 
@@ -152,8 +161,7 @@ TEST_F(SdkRemoteConfig, FailingNativeCallEndsTheAttemptAsAFailure) {
 TEST_F(SdkRemoteConfig, JsonDeliveryTakesEveryMemberAsText) {
     FirebaseRemoteConfig& config = Start();
     EventCounter counter;
-    Deliver("ConfigJsonReceiver",
-            R"({"s":"MP","i":5,"r":0.5,"b":true,"n":null,"o":{"k":1},"a":[1,"x"]})");
+    Deliver("ConfigJsonReceiver", R"({"s":"MP","i":5,"r":0.5,"b":true,"n":null,"o":{"k":1},"a":[1,"x"]})");
     EXPECT_EQ(config.remoteConfigs(), (Configuration{{"s", "MP"},
                                                      {"i", "5"},
                                                      {"r", "0.5"},
@@ -209,7 +217,8 @@ TEST_P(SdkNoGoogleServices, DisableRemoteConfigurationAndAnalytics) {
     for (const auto& record : AnalyticsCalls()) analytics.push_back(record.member);
     const std::vector<std::string> expectedAnalytics =
         c.disabled ? std::vector<std::string>{"getAppInstanceId"}
-                   : std::vector<std::string>{"logEvent", "logEvent", "setConsent", "setUserProperty", "getAppInstanceId"};
+                   : std::vector<std::string>{"logEvent", "logEvent", "setConsent", "setUserProperty",
+                                              "getAppInstanceId"};
     EXPECT_EQ(analytics, expectedAnalytics);
     EXPECT_EQ(utilsObject_->Records().size(), 1u);  // asked once per run
 }

@@ -4,13 +4,13 @@
 
 #include <plist/plist.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,7 +113,8 @@ protected:
         utils_->On("instance", [this](const Platform::JavaArgs&) -> Platform::JavaValue {
             return Platform::AndroidJavaObject(utilsObject_);
         });
-        utilsObject_->On("IsHmsOnly", [this](const Platform::JavaArgs&) -> Platform::JavaValue { return nativeHmsOnly_; });
+        utilsObject_->On("IsHmsOnly",
+                         [this](const Platform::JavaArgs&) -> Platform::JavaValue { return nativeHmsOnly_; });
         remoteConfigClass_->On("getInstance", [this](const Platform::JavaArgs&) -> Platform::JavaValue {
             return Platform::AndroidJavaObject(remoteConfig_);
         });
@@ -123,7 +124,8 @@ protected:
                 items.emplace_back(Platform::AndroidJavaObject(RemoteConfigElement(key, value)));
             return Platform::AndroidJavaObject(std::make_shared<Platform::JavaList>(std::move(items)));
         });
-        for (auto impl : std::vector<std::shared_ptr<Platform::JavaClassImpl>>{utils_, remoteConfigClass_, analytics_})
+        for (auto impl :
+             std::vector<std::shared_ptr<Platform::JavaClassImpl>>{utils_, remoteConfigClass_, analytics_})
             scoped_.emplace_back(std::move(impl));
     }
 
@@ -138,7 +140,8 @@ protected:
     // Starts the engine (the first call) and returns it.
     Tessel::Engine& StartEngine() {
         if (!engine_)
-            engine_.emplace(Tessel::EngineOptions{.persistentDataPath = DataFolder(), .contentPath = ContentFolder()});
+            engine_.emplace(
+                Tessel::EngineOptions{.persistentDataPath = DataFolder(), .contentPath = ContentFolder()});
         return *engine_;
     }
     void StopEngine() { engine_.reset(); }
@@ -153,7 +156,8 @@ protected:
         return sdk;
     }
     FirebaseRemoteConfig& AddRemoteConfig(ZKSDK& sdk) {
-        auto& child = Tessel::GameObject::Create(std::string(FirebaseRemoteConfig::ObjectName), &sdk.transform());
+        auto& child =
+            Tessel::GameObject::Create(std::string(FirebaseRemoteConfig::ObjectName), &sdk.transform());
         return child.AddComponent<FirebaseRemoteConfig>();
     }
     // Delivers a native message the way the plug-in does (at the start of the next frame).
@@ -168,7 +172,9 @@ protected:
     std::vector<std::string> RemoteConfigCalls() const {
         std::vector<std::string> calls;
         for (const auto& record : remoteConfig_->Records())
-            calls.push_back(record.member + (record.args.empty() ? "" : "(" + Platform::DescribeJavaValue(record.args[0]) + ")"));
+            calls.push_back(record.member + (record.args.empty()
+                                                 ? ""
+                                                 : "(" + Platform::DescribeJavaValue(record.args[0]) + ")"));
         return calls;
     }
 
