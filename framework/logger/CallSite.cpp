@@ -33,7 +33,7 @@ std::vector<std::string_view> Components(std::string_view text) {
     auto endPart = [&](std::size_t end) {
         std::string_view part = text.substr(start, end - start);
         if (std::size_t angle = part.find('<'); angle != std::string_view::npos) part = part.substr(0, angle);
-        if (!part.empty() && part != "(anonymous namespace)") parts.push_back(part);
+        if (!part.empty() && part != "{anonymous}" && part != "(anonymous namespace)") parts.push_back(part);
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (depth == 0 && text.compare(i, 8, "operator") == 0 && i == start) {

@@ -24,7 +24,8 @@ struct CallSite {
 // [with T = int]"): the dotted prefixes of namespace.Type.Method, shortest first, template arguments
 // dropped; a lambda counts as the function it is written in. Qualifiers of the name are read as
 // namespaces and types alike, so a free function `ns::F` counts as method F of a type ns. A name
-// with no qualifier (a free function outside any namespace) has no categories.
+// with no qualifier (a free function outside any namespace) has no categories; anonymous
+// namespaces are left out.
 std::vector<std::string> GenerateCategories(std::string_view functionName);
 
 // GenerateCategories, computed once per function name and kept for the life of the process.

@@ -14,6 +14,8 @@ struct FormatCase {
     const char* expected;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.format << " -> " << c.expected; }
+
 class LogFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(LogFormat, WritesTheValueAsTheFormatAsks) {
@@ -59,6 +61,8 @@ struct FailureCase {
     const char* format;
     const char* message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.format; }
 
 class LogFormatFailure : public ::testing::TestWithParam<FailureCase> {};
 
