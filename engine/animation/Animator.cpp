@@ -18,17 +18,33 @@ double Animator::Get(std::string_view name) const {
     return found == parameters_.end() ? 0.0 : found->second.value;
 }
 
-void Animator::SetBool(std::string_view name, bool value) { Set(name, AnimatorParameterKind::Bool, value ? 1.0 : 0.0); }
-bool Animator::GetBool(std::string_view name) const { return Get(name) != 0.0; }
-void Animator::SetFloat(std::string_view name, float value) { Set(name, AnimatorParameterKind::Float, value); }
-float Animator::GetFloat(std::string_view name) const { return static_cast<float>(Get(name)); }
+void Animator::SetBool(std::string_view name, bool value) {
+    Set(name, AnimatorParameterKind::Bool, value ? 1.0 : 0.0);
+}
+bool Animator::GetBool(std::string_view name) const {
+    return Get(name) != 0.0;
+}
+void Animator::SetFloat(std::string_view name, float value) {
+    Set(name, AnimatorParameterKind::Float, value);
+}
+float Animator::GetFloat(std::string_view name) const {
+    return static_cast<float>(Get(name));
+}
 void Animator::SetInteger(std::string_view name, int value) {
     Set(name, AnimatorParameterKind::Int, value);
 }
-int Animator::GetInteger(std::string_view name) const { return static_cast<int>(Get(name)); }
-void Animator::SetTrigger(std::string_view name) { Set(name, AnimatorParameterKind::Trigger, 1.0); }
-void Animator::ResetTrigger(std::string_view name) { Set(name, AnimatorParameterKind::Trigger, 0.0); }
-bool Animator::GetTrigger(std::string_view name) const { return Get(name) != 0.0; }
+int Animator::GetInteger(std::string_view name) const {
+    return static_cast<int>(Get(name));
+}
+void Animator::SetTrigger(std::string_view name) {
+    Set(name, AnimatorParameterKind::Trigger, 1.0);
+}
+void Animator::ResetTrigger(std::string_view name) {
+    Set(name, AnimatorParameterKind::Trigger, 0.0);
+}
+bool Animator::GetTrigger(std::string_view name) const {
+    return Get(name) != 0.0;
+}
 
 std::vector<AnimatorParameterChange> Animator::HistoryOf(std::string_view name) const {
     std::vector<AnimatorParameterChange> changes;

@@ -8,9 +8,12 @@ namespace Tessel {
 namespace {
 float Weight(BlendStyle style, float t) {
     switch (style) {
-        case BlendStyle::Cut: return 1.0f;
-        case BlendStyle::EaseInOut: return t * t * (3.0f - 2.0f * t);
-        case BlendStyle::Linear: return t;
+        case BlendStyle::Cut:
+            return 1.0f;
+        case BlendStyle::EaseInOut:
+            return t * t * (3.0f - 2.0f * t);
+        case BlendStyle::Linear:
+            return t;
     }
     return 1.0f;
 }

@@ -16,7 +16,9 @@ std::uint64_t NextStamp() {
 }
 }  // namespace
 
-const std::vector<VirtualCamera*>& VirtualCamera::All() { return EnabledVirtualCameras(); }
+const std::vector<VirtualCamera*>& VirtualCamera::All() {
+    return EnabledVirtualCameras();
+}
 
 void VirtualCamera::SetPriority(int priority) {
     priority_ = priority;
@@ -28,7 +30,9 @@ void VirtualCamera::OnEnable() {
     EnabledVirtualCameras().push_back(this);
 }
 
-void VirtualCamera::OnDisable() { std::erase(EnabledVirtualCameras(), this); }
+void VirtualCamera::OnDisable() {
+    std::erase(EnabledVirtualCameras(), this);
+}
 
 CameraPose VirtualCamera::UpdatePose() {
     Transform& own = transform();

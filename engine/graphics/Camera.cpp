@@ -26,10 +26,16 @@ Camera* Camera::main() {
     return best;
 }
 
-const std::vector<Camera*>& Camera::allCameras() { return EnabledCameras(); }
+const std::vector<Camera*>& Camera::allCameras() {
+    return EnabledCameras();
+}
 
-void Camera::OnEnable() { EnabledCameras().push_back(this); }
-void Camera::OnDisable() { std::erase(EnabledCameras(), this); }
+void Camera::OnEnable() {
+    EnabledCameras().push_back(this);
+}
+void Camera::OnDisable() {
+    std::erase(EnabledCameras(), this);
+}
 
 Rect Camera::pixelRect() const {
     const auto w = static_cast<float>(Screen::width());
@@ -80,14 +86,19 @@ Vector3 Camera::ScreenToViewportPoint(Vector3 screen) const {
     return {(screen.x - pixels.x) / pixels.width, (screen.y - pixels.y) / pixels.height, screen.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
-Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const { return ViewportToWorldPoint(ScreenToViewportPoint(screen)); }
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
 
 bool Camera::SphereInFrustum(Vector3 center, float radius) const {
     const Vector3 c = worldToCameraMatrix().MultiplyPoint3x4(center);
     if (c.z < near_ - radius || c.z > far_ + radius) return false;
     if (orthographic_)
-        return std::fabs(c.x) <= orthographicSize_ * aspect() + radius && std::fabs(c.y) <= orthographicSize_ + radius;
+        return std::fabs(c.x) <= orthographicSize_ * aspect() + radius &&
+               std::fabs(c.y) <= orthographicSize_ + radius;
     // Distance to each side plane through the eye, e.g. x = z * tanX.
     const float tanY = std::tan(fieldOfView_ * 0.5f * Mathf::Deg2Rad);
     const float tanX = tanY * aspect();

@@ -13,7 +13,9 @@ std::vector<ShapeRenderer*>& EnabledRenderers() {
 }
 }  // namespace
 
-const std::vector<ShapeRenderer*>& ShapeRenderer::All() { return EnabledRenderers(); }
+const std::vector<ShapeRenderer*>& ShapeRenderer::All() {
+    return EnabledRenderers();
+}
 
 void ShapeRenderer::OnEnable() {
     VisibilitySystem::Get();
@@ -25,11 +27,14 @@ void ShapeRenderer::OnDisable() {
     VisibilitySystem::Forget(*this);
 }
 
-Vector3 ShapeRenderer::boundsCenter() const { return transform().position(); }
+Vector3 ShapeRenderer::boundsCenter() const {
+    return transform().position();
+}
 
 float ShapeRenderer::boundsRadius() const {
     const Vector3 scale = transform().lossyScale();
-    const Vector3 extent{std::fabs(size_.x * scale.x), std::fabs(size_.y * scale.y), std::fabs(size_.z * scale.z)};
+    const Vector3 extent{std::fabs(size_.x * scale.x), std::fabs(size_.y * scale.y),
+                         std::fabs(size_.z * scale.z)};
     if (shape_ == PrimitiveShape::Sphere) return 0.5f * std::max({extent.x, extent.y, extent.z});
     return 0.5f * extent.Magnitude();
 }

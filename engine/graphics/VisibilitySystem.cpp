@@ -21,7 +21,8 @@ void Tell(GameObject& object, bool visible) {
 bool SeenByAnyCamera(const ShapeRenderer& renderer) {
     const int layer = renderer.gameObject().layer();
     for (const Camera* camera : Camera::allCameras())
-        if (camera->SeesLayer(layer) && camera->SphereInFrustum(renderer.boundsCenter(), renderer.boundsRadius()))
+        if (camera->SeesLayer(layer) &&
+            camera->SphereInFrustum(renderer.boundsCenter(), renderer.boundsRadius()))
             return true;
     return false;
 }

@@ -48,7 +48,8 @@ private:
 
 class BoxCollider final : public Collider {
 public:
-    explicit BoxCollider(Vector3 size = Vector3::One(), Vector3 center = Vector3::Zero()) : Collider(center), size_(size) {}
+    explicit BoxCollider(Vector3 size = Vector3::One(), Vector3 center = Vector3::Zero())
+        : Collider(center), size_(size) {}
     Vector3 size() const { return size_; }
     void SetSize(Vector3 size);
     std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) const override;
@@ -59,7 +60,8 @@ private:
 
 class SphereCollider final : public Collider {
 public:
-    explicit SphereCollider(float radius = 0.5f, Vector3 center = Vector3::Zero()) : Collider(center), radius_(radius) {}
+    explicit SphereCollider(float radius = 0.5f, Vector3 center = Vector3::Zero())
+        : Collider(center), radius_(radius) {}
     float radius() const { return radius_; }
     void SetRadius(float radius);
     // Scaled by the largest axis of the scale.

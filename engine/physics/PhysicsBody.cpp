@@ -22,7 +22,9 @@ PhysicsBody::PhysicsBody(GameObject& object) : object_(&object) {
     body_->setUserPointer(this);
 }
 
-PhysicsBody::~PhysicsBody() { Leave(); }
+PhysicsBody::~PhysicsBody() {
+    Leave();
+}
 
 void PhysicsBody::Build(const std::vector<Collider*>& colliders, Kind kind, float mass) {
     const bool wasInWorld = inWorld();
@@ -57,7 +59,8 @@ void PhysicsBody::Build(const std::vector<Collider*>& colliders, Kind kind, floa
 
 void PhysicsBody::SetKind(Kind kind, float mass) {
     kind_ = kind;
-    int flags = body_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags = body_->getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     switch (kind) {
         case Kind::Dynamic:
             body_->setCollisionFlags(flags);

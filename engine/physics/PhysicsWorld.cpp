@@ -57,7 +57,9 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     for (PhysicsBody* body : std::vector<PhysicsBody*>(bodies_)) Refilter(*body);
 }
 
-bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const { return (CollisionMask(a) >> (b & 31) & 1u) == 0; }
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
+    return (CollisionMask(a) >> (b & 31) & 1u) == 0;
+}
 
 bool PhysicsWorld::Contains(const PhysicsBody& body) const {
     return std::find(bodies_.begin(), bodies_.end(), &body) != bodies_.end();
@@ -66,7 +68,8 @@ bool PhysicsWorld::Contains(const PhysicsBody& body) const {
 void PhysicsWorld::Add(PhysicsBody& body) {
     const int layer = body.gameObject().layer() & 31;
     body.SetFilteredLayer(layer);
-    bullet_->world.addRigidBody(&body.body(), static_cast<int>(1u << layer), static_cast<int>(CollisionMask(layer)));
+    bullet_->world.addRigidBody(&body.body(), static_cast<int>(1u << layer),
+                                static_cast<int>(CollisionMask(layer)));
     bodies_.push_back(&body);
 }
 

@@ -30,7 +30,8 @@ void Rigidbody::ApplySettings() {
     btRigidBody& body = body_->body();
     // Bullet damps by (1 - d)^dt; this gives the exp(-drag * dt) of the contract.
     body.setDamping(1.0f - std::exp(-drag_), 1.0f - std::exp(-angularDrag_));
-    body.setFlags(useGravity_ ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body.setFlags(useGravity_ ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
+                              : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     const PhysicsWorld* world = PhysicsWorld::Find();
     body.setGravity(useGravity_ && world ? ToBullet(world->gravity()) : btVector3(0, 0, 0));
     if (body_->kind() != kind()) body_->SetKind(kind(), mass_);
@@ -61,8 +62,12 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     if (body_) ApplySettings();
 }
 
-Vector3 Rigidbody::velocity() const { return FromBullet(Body().body().getLinearVelocity()); }
-Vector3 Rigidbody::angularVelocity() const { return FromBullet(Body().body().getAngularVelocity()); }
+Vector3 Rigidbody::velocity() const {
+    return FromBullet(Body().body().getLinearVelocity());
+}
+Vector3 Rigidbody::angularVelocity() const {
+    return FromBullet(Body().body().getAngularVelocity());
+}
 
 void Rigidbody::SetVelocity(Vector3 velocity) {
     Body().body().setLinearVelocity(ToBullet(velocity));
@@ -85,10 +90,18 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
     btRigidBody& body = Body().body();
     const btVector3 f = ToBullet(force);
     switch (mode) {
-        case ForceMode::Force: body.applyCentralForce(f); break;
-        case ForceMode::Acceleration: body.applyCentralForce(f * mass_); break;
-        case ForceMode::Impulse: body.applyCentralImpulse(f); break;
-        case ForceMode::VelocityChange: body.setLinearVelocity(body.getLinearVelocity() + f); break;
+        case ForceMode::Force:
+            body.applyCentralForce(f);
+            break;
+        case ForceMode::Acceleration:
+            body.applyCentralForce(f * mass_);
+            break;
+        case ForceMode::Impulse:
+            body.applyCentralImpulse(f);
+            break;
+        case ForceMode::VelocityChange:
+            body.setLinearVelocity(body.getLinearVelocity() + f);
+            break;
     }
     WakeUp();
 }
@@ -98,15 +111,25 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
     btRigidBody& body = Body().body();
     const btVector3 t = ToBullet(torque);
     switch (mode) {
-        case ForceMode::Force: body.applyTorque(t); break;
-        case ForceMode::Acceleration: body.applyTorque(body.getInvInertiaTensorWorld().inverse() * t); break;
-        case ForceMode::Impulse: body.applyTorqueImpulse(t); break;
-        case ForceMode::VelocityChange: body.setAngularVelocity(body.getAngularVelocity() + t); break;
+        case ForceMode::Force:
+            body.applyTorque(t);
+            break;
+        case ForceMode::Acceleration:
+            body.applyTorque(body.getInvInertiaTensorWorld().inverse() * t);
+            break;
+        case ForceMode::Impulse:
+            body.applyTorqueImpulse(t);
+            break;
+        case ForceMode::VelocityChange:
+            body.setAngularVelocity(body.getAngularVelocity() + t);
+            break;
     }
     WakeUp();
 }
 
-bool Rigidbody::IsSleeping() const { return Body().body().getActivationState() == ISLAND_SLEEPING; }
+bool Rigidbody::IsSleeping() const {
+    return Body().body().getActivationState() == ISLAND_SLEEPING;
+}
 
 void Rigidbody::Sleep() {
     if (isKinematic_) return;
@@ -136,6 +159,8 @@ void Rigidbody::OnEnable() {
     body_->Enter();
 }
 
-void Rigidbody::OnDisable() { Body().Leave(); }
+void Rigidbody::OnDisable() {
+    Body().Leave();
+}
 
 }  // namespace Tessel

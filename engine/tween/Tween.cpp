@@ -13,7 +13,9 @@
 namespace Tessel {
 namespace detail {
 
-bool TweenState::TargetAlive() const { return target.generation == 0 || Object::Resolve(target) != nullptr; }
+bool TweenState::TargetAlive() const {
+    return target.generation == 0 || Object::Resolve(target) != nullptr;
+}
 
 void TweenState::Start() {
     if (!apply) apply = begin(relative);
@@ -96,7 +98,8 @@ TweenState::Begin Between(Get get, Set set, T to, Mix mix) {
     };
 }
 
-TweenState::Begin BetweenRotations(std::function<Quaternion()> get, std::function<void(Quaternion)> set, Quaternion to) {
+TweenState::Begin BetweenRotations(std::function<Quaternion()> get, std::function<void(Quaternion)> set,
+                                   Quaternion to) {
     return [get, set, to](bool relative) -> std::function<void(float)> {
         const Quaternion from = get();
         const Quaternion end = relative ? from * to : to;
@@ -134,7 +137,8 @@ std::vector<Vector3> ShakePoints(Vector3 strength, int segments, float randomnes
 // `displace` reads where the shake starts and returns what moves the transform by an offset from there.
 using Displace = std::function<std::function<void(Vector3)>(Transform&)>;
 
-Tween Shake(Transform& transform, float duration, Vector3 strength, int vibrato, float randomness, Displace displace) {
+Tween Shake(Transform& transform, float duration, Vector3 strength, int vibrato, float randomness,
+            Displace displace) {
     const int segments = std::max(1, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
     Transform* t = &transform;
     auto begin = [=](bool) -> std::function<void(float)> {
@@ -190,7 +194,9 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
     return *this;
 }
 
-bool Tween::IsActive() const { return state_ && state_->active; }
+bool Tween::IsActive() const {
+    return state_ && state_->active;
+}
 
 void Tween::Kill(bool complete) {
     if (state_) state_->Kill(complete);
@@ -198,26 +204,30 @@ void Tween::Kill(bool complete) {
 
 Tween Tween::Move(Transform& transform, Vector3 to, float duration) {
     Transform* t = &transform;
-    return StartOn(transform, NewState(duration, Between(
-        [t] { return t->position(); }, [t](Vector3 v) { t->SetPosition(v); }, to, kMixVector3)));
+    return StartOn(transform,
+                   NewState(duration, Between([t] { return t->position(); },
+                                              [t](Vector3 v) { t->SetPosition(v); }, to, kMixVector3)));
 }
 
 Tween Tween::LocalMove(Transform& transform, Vector3 to, float duration) {
     Transform* t = &transform;
-    return StartOn(transform, NewState(duration, Between(
-        [t] { return t->localPosition(); }, [t](Vector3 v) { t->SetLocalPosition(v); }, to, kMixVector3)));
+    return StartOn(transform,
+                   NewState(duration, Between([t] { return t->localPosition(); },
+                                              [t](Vector3 v) { t->SetLocalPosition(v); }, to, kMixVector3)));
 }
 
 Tween Tween::Rotate(Transform& transform, Quaternion to, float duration) {
     Transform* t = &transform;
-    return StartOn(transform, NewState(duration, BetweenRotations(
-        [t] { return t->rotation(); }, [t](Quaternion q) { t->SetRotation(q); }, to)));
+    return StartOn(transform,
+                   NewState(duration, BetweenRotations([t] { return t->rotation(); },
+                                                       [t](Quaternion q) { t->SetRotation(q); }, to)));
 }
 
 Tween Tween::LocalRotate(Transform& transform, Quaternion to, float duration) {
     Transform* t = &transform;
-    return StartOn(transform, NewState(duration, BetweenRotations(
-        [t] { return t->localRotation(); }, [t](Quaternion q) { t->SetLocalRotation(q); }, to)));
+    return StartOn(transform,
+                   NewState(duration, BetweenRotations([t] { return t->localRotation(); },
+                                                       [t](Quaternion q) { t->SetLocalRotation(q); }, to)));
 }
 
 Tween Tween::Rotate(Transform& transform, Vector3 toEulerDegrees, float duration) {
@@ -230,43 +240,55 @@ Tween Tween::LocalRotate(Transform& transform, Vector3 toEulerDegrees, float dur
 
 Tween Tween::Scale(Transform& transform, Vector3 to, float duration) {
     Transform* t = &transform;
-    return StartOn(transform, NewState(duration, Between(
-        [t] { return t->localScale(); }, [t](Vector3 v) { t->SetLocalScale(v); }, to, kMixVector3)));
+    return StartOn(transform,
+                   NewState(duration, Between([t] { return t->localScale(); },
+                                              [t](Vector3 v) { t->SetLocalScale(v); }, to, kMixVector3)));
 }
 
 Tween Tween::Scale(Transform& transform, float to, float duration) {
     return Scale(transform, Vector3::One() * to, duration);
 }
 
-Tween Tween::ShakePosition(Transform& transform, float duration, Vector3 strength, int vibrato, float randomness) {
+Tween Tween::ShakePosition(Transform& transform, float duration, Vector3 strength, int vibrato,
+                           float randomness) {
     return Shake(transform, duration, strength, vibrato, randomness, [](Transform& t) {
         return [&t, origin = t.localPosition()](Vector3 offset) { t.SetLocalPosition(origin + offset); };
     });
 }
 
-Tween Tween::ShakeRotation(Transform& transform, float duration, Vector3 strength, int vibrato, float randomness) {
+Tween Tween::ShakeRotation(Transform& transform, float duration, Vector3 strength, int vibrato,
+                           float randomness) {
     return Shake(transform, duration, strength, vibrato, randomness, [](Transform& t) {
-        return [&t, origin = t.localRotation()](Vector3 offset) { t.SetLocalRotation(origin * Quaternion::Euler(offset)); };
+        return [&t, origin = t.localRotation()](Vector3 offset) {
+            t.SetLocalRotation(origin * Quaternion::Euler(offset));
+        };
     });
 }
 
 Tween Tween::Fade(Graphic& graphic, float toAlpha, float duration) {
     Graphic* g = &graphic;
-    return StartOn(graphic, NewState(duration, Between(
-        [g] { return g->alpha(); }, [g](float a) { g->SetAlpha(a); }, toAlpha, kMixFloat)));
+    return StartOn(graphic,
+                   NewState(duration, Between([g] { return g->alpha(); }, [g](float a) { g->SetAlpha(a); },
+                                              toAlpha, kMixFloat)));
 }
 
 Tween Tween::AnchorPos(UIRect& rect, Vector2 to, float duration) {
     UIRect* r = &rect;
-    return StartOn(rect, NewState(duration, Between(
-        [r] { return r->anchoredPosition(); }, [r](Vector2 p) { r->SetAnchoredPosition(p); }, to, kMixVector2)));
+    return StartOn(
+        rect, NewState(duration, Between([r] { return r->anchoredPosition(); },
+                                         [r](Vector2 p) { r->SetAnchoredPosition(p); }, to, kMixVector2)));
 }
 
 Tween Tween::To(std::function<float()> getter, std::function<void(float)> setter, float to, float duration) {
-    return TweenSystem::Get().Start(NewState(duration, Between(std::move(getter), std::move(setter), to, kMixFloat)));
+    return TweenSystem::Get().Start(
+        NewState(duration, Between(std::move(getter), std::move(setter), to, kMixFloat)));
 }
 
-int Tween::Kill(const Object& target, bool complete) { return TweenSystem::Get().Kill(&target, complete); }
-int Tween::KillAll(bool complete) { return TweenSystem::Get().Kill(nullptr, complete); }
+int Tween::Kill(const Object& target, bool complete) {
+    return TweenSystem::Get().Kill(&target, complete);
+}
+int Tween::KillAll(bool complete) {
+    return TweenSystem::Get().Kill(nullptr, complete);
+}
 
 }  // namespace Tessel

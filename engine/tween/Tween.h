@@ -26,15 +26,33 @@ class UIRect;
 
 enum class Ease {
     Linear,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InQuart, OutQuart, InOutQuart,
-    InSine, OutSine, InOutSine,
-    InExpo, OutExpo, InOutExpo,
-    InCirc, OutCirc, InOutCirc,
-    InBack, OutBack, InOutBack,
-    InElastic, OutElastic, InOutElastic,
-    InBounce, OutBounce, InOutBounce,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InQuart,
+    OutQuart,
+    InOutQuart,
+    InSine,
+    OutSine,
+    InOutSine,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InCirc,
+    OutCirc,
+    InOutCirc,
+    InBack,
+    OutBack,
+    InOutBack,
+    InElastic,
+    OutElastic,
+    InOutElastic,
+    InBounce,
+    OutBounce,
+    InOutBounce,
 };
 
 // The eased fraction of progress `t` in [0, 1] (0 at 0, 1 at 1; Back and Elastic overshoot between).
@@ -53,11 +71,11 @@ class Tween {
 public:
     Tween() = default;
 
-    Tween& SetEase(Ease ease);                                 // default Ease::OutQuad
+    Tween& SetEase(Ease ease);                                       // default Ease::OutQuad
     Tween& SetLoops(int cycles, LoopType type = LoopType::Restart);  // cycles in all; -1 forever
-    Tween& SetDelay(float seconds);                            // before the first cycle
-    Tween& SetUnscaledTime(bool unscaled = true);              // follow real time, not game time
-    Tween& SetRelative(bool relative = true);                  // the end value is an offset from the start
+    Tween& SetDelay(float seconds);                                  // before the first cycle
+    Tween& SetUnscaledTime(bool unscaled = true);                    // follow real time, not game time
+    Tween& SetRelative(bool relative = true);  // the end value is an offset from the start
     // Ties the tween to an object: it stops when the object is destroyed, and Kill(object) ends it.
     // Tweens made on a transform or graphic are tied to it already.
     Tween& SetTarget(const Object& target);
@@ -89,7 +107,8 @@ public:
     static Tween Fade(Graphic& graphic, float toAlpha, float duration);
     static Tween AnchorPos(UIRect& rect, Vector2 to, float duration);
     // Any float reached through a getter and a setter; tie it with SetTarget to stop with an object.
-    static Tween To(std::function<float()> getter, std::function<void(float)> setter, float to, float duration);
+    static Tween To(std::function<float()> getter, std::function<void(float)> setter, float to,
+                    float duration);
 
     // Kills every tween tied to `target` and, when it is a game object, to its components; returns
     // how many.

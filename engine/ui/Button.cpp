@@ -10,6 +10,8 @@ bool Button::Click() {
     return true;
 }
 
-void Button::OnEnable() { UIInputSystem::Get(); }
+void Button::OnEnable() {
+    UIInputSystem::Get();
+}
 
 }  // namespace Tessel

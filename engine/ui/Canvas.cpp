@@ -14,8 +14,12 @@ Vector2 PixelSize(const Camera* camera) {
 }
 }  // namespace
 
-Camera* Canvas::worldCamera() const { return worldCamera_.Get(); }
-void Canvas::SetWorldCamera(Camera* camera) { worldCamera_ = camera; }
+Camera* Canvas::worldCamera() const {
+    return worldCamera_.Get();
+}
+void Canvas::SetWorldCamera(Camera* camera) {
+    worldCamera_ = camera;
+}
 
 Camera* Canvas::screenCamera() const {
     return renderMode_ == CanvasRenderMode::ScreenSpaceCamera ? worldCamera_.Get() : nullptr;
@@ -29,7 +33,9 @@ float Canvas::scaleFactor() const {
     return std::exp(Mathf::Lerp(byWidth, byHeight, match_));
 }
 
-Vector2 Canvas::size() const { return PixelSize(screenCamera()) / scaleFactor(); }
+Vector2 Canvas::size() const {
+    return PixelSize(screenCamera()) / scaleFactor();
+}
 
 void Canvas::Place() {
     const Camera* camera = screenCamera();
@@ -42,9 +48,10 @@ void Canvas::Place() {
         return;
     }
     const Transform& eye = camera->transform();
-    const float worldHeight = camera->orthographic()
-                                  ? 2.0f * camera->orthographicSize()
-                                  : 2.0f * planeDistance_ * std::tan(camera->fieldOfView() * 0.5f * Mathf::Deg2Rad);
+    const float worldHeight =
+        camera->orthographic()
+            ? 2.0f * camera->orthographicSize()
+            : 2.0f * planeDistance_ * std::tan(camera->fieldOfView() * 0.5f * Mathf::Deg2Rad);
     own.SetPosition(eye.position() + eye.forward() * planeDistance_);
     own.SetRotation(eye.rotation());
     own.SetLocalScale(Vector3::One() * (worldHeight / size().y));

@@ -16,7 +16,9 @@ void ParticleEffect::Play() {
     ++playCount_;
 }
 
-void ParticleEffect::Stop() { playing_ = false; }
+void ParticleEffect::Stop() {
+    playing_ = false;
+}
 
 void ParticleEffect::Update() {
     if (!playing_) return;

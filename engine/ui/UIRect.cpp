@@ -29,7 +29,9 @@ Vector2 UIRect::AnchorReference() const {
     return parentRect.min() + Vector2::Scale(anchor, parentRect.size());
 }
 
-Vector2 UIRect::anchoredPosition() const { return Vector2(transform().localPosition()) - AnchorReference(); }
+Vector2 UIRect::anchoredPosition() const {
+    return Vector2(transform().localPosition()) - AnchorReference();
+}
 
 void UIRect::SetAnchoredPosition(Vector2 p) {
     const Vector2 local = AnchorReference() + p;
@@ -66,6 +68,8 @@ Rect UIRect::screenRect() const {
     return Rect::MinMax(min, max);
 }
 
-Canvas* UIRect::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
+Canvas* UIRect::canvas() const {
+    return gameObject().GetComponentInParent<Canvas>();
+}
 
 }  // namespace Tessel

@@ -53,8 +53,9 @@ TEST_P(CameraRoundTrips, WorldPointsComeBackFromViewportAndScreen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Camera, CameraRoundTrips, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Orthographic" : "Perspective"); });
+INSTANTIATE_TEST_SUITE_P(Camera, CameraRoundTrips, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Orthographic" : "Perspective");
+});
 
 TEST_F(CameraTest, MainIsTheEnabledCameraTaggedMainCamera) {
     Camera& ui = MakeCamera("UICamera");

@@ -65,13 +65,14 @@ TEST_P(PhysicsForceModes, InstantModesChangeTheVelocityAtOnce) {
     EXPECT_NEAR(body.transform().position().x, GetParam().expectedSpeed, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, PhysicsForceModes,
-                         ::testing::Values(MassCase{1, ForceMode::VelocityChange, 2}, MassCase{4, ForceMode::VelocityChange, 2},
-                                           MassCase{1, ForceMode::Impulse, 2}, MassCase{4, ForceMode::Impulse, 0.5f}),
-                         [](const auto& info) {
-                             return std::string(info.param.mode == ForceMode::Impulse ? "Impulse" : "VelocityChange") +
-                                    "Mass" + std::to_string(static_cast<int>(info.param.mass));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsForceModes,
+    ::testing::Values(MassCase{1, ForceMode::VelocityChange, 2}, MassCase{4, ForceMode::VelocityChange, 2},
+                      MassCase{1, ForceMode::Impulse, 2}, MassCase{4, ForceMode::Impulse, 0.5f}),
+    [](const auto& info) {
+        return std::string(info.param.mode == ForceMode::Impulse ? "Impulse" : "VelocityChange") + "Mass" +
+               std::to_string(static_cast<int>(info.param.mass));
+    });
 
 TEST_F(PhysicsTest, ContinuousForceActsOverOneStepScaledByMass) {
     Rigidbody& body = Ball({0, 0, 0});
@@ -156,7 +157,10 @@ TEST_P(PhysicsLayers, CollisionMatrixDecidesWhetherLayersMeet) {
     EXPECT_EQ(crate.transform().position().y > 0.0f, GetParam().landsOnGround);
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, PhysicsLayers, ::testing::Values(LayerCase{false, true}, LayerCase{true, false}),
-                         [](const auto& info) { return std::string(info.param.ignore ? "Ignored" : "Colliding"); });
+INSTANTIATE_TEST_SUITE_P(Physics, PhysicsLayers,
+                         ::testing::Values(LayerCase{false, true}, LayerCase{true, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.ignore ? "Ignored" : "Colliding");
+                         });
 
 }  // namespace

@@ -46,8 +46,10 @@ TEST_P(TweenEases, ReachesTheEndValueAtItsDurationThroughTheEase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tween, TweenEases,
-                         ::testing::Values(EaseCase{"DefaultOutQuad", Ease::OutQuad, 0.75f}, EaseCase{"Linear", Ease::Linear, 0.5f},
-                                           EaseCase{"InQuad", Ease::InQuad, 0.25f}, EaseCase{"InOutQuad", Ease::InOutQuad, 0.5f},
+                         ::testing::Values(EaseCase{"DefaultOutQuad", Ease::OutQuad, 0.75f},
+                                           EaseCase{"Linear", Ease::Linear, 0.5f},
+                                           EaseCase{"InQuad", Ease::InQuad, 0.25f},
+                                           EaseCase{"InOutQuad", Ease::InOutQuad, 0.5f},
                                            EaseCase{"InCubic", Ease::InCubic, 0.125f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -63,7 +65,9 @@ struct LoopCase {
 class TweenLoops : public TweenTest, public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(TweenLoops, CyclesRunAsTheLoopTypeSays) {
-    Tween tween = Tween::Scale(transform, 2.0f, 0.5f).SetEase(Ease::Linear).SetLoops(GetParam().cycles, GetParam().type);
+    Tween tween = Tween::Scale(transform, 2.0f, 0.5f)
+                      .SetEase(Ease::Linear)
+                      .SetLoops(GetParam().cycles, GetParam().type);
     engine.StepSeconds(0.75, kFrame);
     EXPECT_NEAR(transform.localScale().x, GetParam().at075, 1e-4f);
     engine.StepSeconds(1.25, kFrame);
@@ -72,7 +76,8 @@ TEST_P(TweenLoops, CyclesRunAsTheLoopTypeSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tween, TweenLoops,
-                         ::testing::Values(LoopCase{"PingPongThereAndBack", LoopType::Yoyo, 2, 1.5f, 1.0f, false},
+                         ::testing::Values(LoopCase{"PingPongThereAndBack", LoopType::Yoyo, 2, 1.5f, 1.0f,
+                                                    false},
                                            LoopCase{"Restart", LoopType::Restart, 2, 1.5f, 2.0f, false},
                                            LoopCase{"PingPongForever", LoopType::Yoyo, -1, 1.5f, 1.0f, true}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -111,7 +116,8 @@ TEST_F(TweenTest, TweenOnADestroyedObjectStopsByItself) {
     bool completed = false;
     Tween tween = Tween::LocalMove(transform, {10, 0, 0}, 1.0f).OnComplete([&] { completed = true; });
     bool valueTweenRan = false;
-    Tween tied = Tween::To([] { return 0.0f; }, [&](float) { valueTweenRan = true; }, 1.0f, 1.0f).SetTarget(object);
+    Tween tied =
+        Tween::To([] { return 0.0f; }, [&](float) { valueTweenRan = true; }, 1.0f, 1.0f).SetTarget(object);
     Destroy(object);
     engine.Step(kFrame);  // the object goes at the end of this frame
     valueTweenRan = false;
@@ -126,7 +132,9 @@ TEST_F(TweenTest, TweenOnADestroyedObjectStopsByItself) {
 TEST_F(TweenTest, UnscaledTweensRunWhileGameTimeStands) {
     float scaled = 0, unscaled = 0;
     Tween::To([&] { return scaled; }, [&](float v) { scaled = v; }, 1.0f, 1.0f).SetEase(Ease::Linear);
-    Tween::To([&] { return unscaled; }, [&](float v) { unscaled = v; }, 1.0f, 1.0f).SetEase(Ease::Linear).SetUnscaledTime();
+    Tween::To([&] { return unscaled; }, [&](float v) { unscaled = v; }, 1.0f, 1.0f)
+        .SetEase(Ease::Linear)
+        .SetUnscaledTime();
     engine.SetTimeScale(0);
     engine.StepSeconds(0.5, kFrame);
     EXPECT_EQ(scaled, 0.0f);

@@ -129,11 +129,11 @@ TEST_P(UIRects, CornerAnchoredRectLandsOnScreenThroughTheCanvasScale) {
     EXPECT_EQ(rect.anchoredPosition(), (Vector2{-10, -10}));
 }
 
-INSTANTIATE_TEST_SUITE_P(UI, UIRects,
-                         ::testing::Values(CanvasRenderMode::ScreenSpaceOverlay, CanvasRenderMode::ScreenSpaceCamera),
-                         [](const auto& info) {
-                             return std::string(info.param == CanvasRenderMode::ScreenSpaceOverlay ? "Overlay" : "CameraSpace");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    UI, UIRects, ::testing::Values(CanvasRenderMode::ScreenSpaceOverlay, CanvasRenderMode::ScreenSpaceCamera),
+    [](const auto& info) {
+        return std::string(info.param == CanvasRenderMode::ScreenSpaceOverlay ? "Overlay" : "CameraSpace");
+    });
 
 TEST_F(UITest, StretchedRectFollowsItsParent) {
     Canvas& canvas = MakeCanvas("Canvas");
