@@ -85,6 +85,31 @@ TEST_F(PhysicsTest, ContinuousForceActsOverOneStepScaledByMass) {
     EXPECT_NEAR(body.velocity().x, 0.1f, 1e-5f) << "a force lasts one step";
 }
 
+TEST_F(PhysicsTest, AngularImpulseTurnsABodyByItsInertia) {
+    Rigidbody& ball = Ball({0, 0, 0});  // solid sphere: inertia 0.4 * m * r^2 = 0.1
+    ball.SetUseGravity(false);
+    ball.SetAngularDrag(0);
+    ball.AddTorque({0.1f, -0.25f, 0.1f}, ForceMode::Impulse);
+    EXPECT_EQ(ball.angularVelocity(), (Vector3{1, -2.5f, 1}));
+    ball.AddTorque({0, 2.5f, 0}, ForceMode::VelocityChange);
+    EXPECT_EQ(ball.angularVelocity(), (Vector3{1, 0, 1}));
+}
+
+TEST_F(PhysicsTest, RestingBodyFallsAsleepAndAPushWakesIt) {
+    Ground();
+    Rigidbody& ball = Ball({0, 0.5f, 0});
+    engine.StepSeconds(3.0);
+    EXPECT_TRUE(ball.IsSleeping());
+    ball.AddForce({1, 0, 0}, ForceMode::VelocityChange);
+    EXPECT_FALSE(ball.IsSleeping());
+    engine.StepSeconds(0.5);
+    EXPECT_GT(ball.transform().position().x, 0.2f);
+
+    ball.Sleep();
+    EXPECT_TRUE(ball.IsSleeping());
+    EXPECT_EQ(ball.velocity(), Vector3::Zero());
+}
+
 TEST_F(PhysicsTest, DragSlowsABodyExponentially) {
     Rigidbody& body = Ball({0, 0, 0});
     body.SetUseGravity(false);
