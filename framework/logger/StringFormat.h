@@ -47,7 +47,10 @@ class FormatArg {
 public:
     FormatArg() = default;  // null: formats as empty text
     FormatArg(std::nullptr_t) {}
-    FormatArg(bool value) : kind_(Kind::Bool) { value_.boolean = value; }
+    template <std::same_as<bool> B>  // bool itself only: pointers and callables do not turn into it
+    FormatArg(B value) : kind_(Kind::Bool) {
+        value_.boolean = value;
+    }
     FormatArg(char value) : kind_(Kind::Char) { value_.character = value; }
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>)
@@ -68,7 +71,7 @@ public:
     FormatArg(std::string_view text) : kind_(Kind::Text) { value_.text = text; }
     FormatArg(const std::string& text) : kind_(Kind::Text) { value_.text = text; }
     template <class T>
-        requires(!std::is_arithmetic_v<T> && !Detail::StringLike<T> &&
+        requires(!std::is_arithmetic_v<T> && !Detail::StringLike<T> && !std::is_invocable_v<const T&> &&
                  (Detail::HasToStringMember<T> || Detail::Streamable<T>))
     FormatArg(const T& object) : kind_(Kind::Object) {
         value_.object = {&object, [](const void* self, std::string& out) {
