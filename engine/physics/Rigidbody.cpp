@@ -79,10 +79,10 @@ void Rigidbody::SetAngularVelocity(Vector3 velocity) {
     WakeUp();
 }
 
-Vector3 Rigidbody::worldCenterOfMass() const {
+Vector3 Rigidbody::centerOfMass() const {
     for (const Collider* collider : gameObject().GetComponents<Collider>())
-        if (collider->isActiveAndEnabled()) return transform().TransformPoint(collider->center());
-    return transform().position();
+        if (collider->isActiveAndEnabled()) return collider->center();
+    return Vector3::Zero();
 }
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {

@@ -7,6 +7,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Transform.h"
 #include "engine/physics/PhysicsBody.h"
 
 namespace Tessel {
@@ -39,8 +40,11 @@ public:
     void SetVelocity(Vector3 velocity);
     Vector3 angularVelocity() const;  // radians per second, world axes
     void SetAngularVelocity(Vector3 velocity);
-    // The centre of the colliders' shape in world space (the first collider's center).
-    Vector3 worldCenterOfMass() const;
+    // The centre of the colliders' shape (the first enabled collider's center), in the object's
+    // local space and in world space. The simulation turns the body about its object's origin, so
+    // colliders are best centred there.
+    Vector3 centerOfMass() const;
+    Vector3 worldCenterOfMass() const { return transform().TransformPoint(centerOfMass()); }
 
     // Ignored by a kinematic body.
     void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
