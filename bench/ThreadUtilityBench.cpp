@@ -44,7 +44,8 @@ void PostAndDrain(benchmark::State& state, PostFn post, DrainFn drain) {
             std::vector<std::jthread> posters;
             for (int t = 0; t < kPosters; ++t)
                 posters.emplace_back([&] {
-                    for (int i = 0; i < kPerPoster; ++i) post([&ran] { ran.fetch_add(1, std::memory_order_relaxed); });
+                    for (int i = 0; i < kPerPoster; ++i)
+                        post([&ran] { ran.fetch_add(1, std::memory_order_relaxed); });
                 });
             while (ran.load(std::memory_order_relaxed) < kPosters * kPerPoster) drain();
         }
@@ -56,7 +57,8 @@ void BM_ThreadUtility_ExecuteOnMainThread(benchmark::State& state) {
     using Holmvane::Utility::ThreadUtility;
     ThreadUtility::SetMainThreadId();
     PostAndDrain(
-        state, [](std::function<void()> callback) { ThreadUtility::ExecuteOnMainThread(std::move(callback)); },
+        state,
+        [](std::function<void()> callback) { ThreadUtility::ExecuteOnMainThread(std::move(callback)); },
         [] { ThreadUtility::InvokeAwaitingCallbacks(); });
 }
 BENCHMARK(BM_ThreadUtility_ExecuteOnMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -64,7 +66,8 @@ BENCHMARK(BM_ThreadUtility_ExecuteOnMainThread)->Unit(benchmark::kMillisecond)->
 void BM_Reference_MutexVectorQueue(benchmark::State& state) {
     MutexQueue queue;
     PostAndDrain(
-        state, [&](std::function<void()> callback) { queue.Post(std::move(callback)); }, [&] { queue.Drain(); });
+        state, [&](std::function<void()> callback) { queue.Post(std::move(callback)); },
+        [&] { queue.Drain(); });
 }
 BENCHMARK(BM_Reference_MutexVectorQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 

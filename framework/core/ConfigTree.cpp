@@ -28,11 +28,17 @@ std::string ConfigReader::Join(std::string_view name) const {
     return path_.empty() ? std::string(name) : path_ + "." + std::string(name);
 }
 
-ConfigTree::ConfigTree(std::filesystem::path folder) : folder_(std::move(folder)) { entries_ = ReadFolder(); }
+ConfigTree::ConfigTree(std::filesystem::path folder) : folder_(std::move(folder)) {
+    entries_ = ReadFolder();
+}
 
-bool ConfigTree::HasKey(std::string_view key) const { return entries_.contains(key); }
+bool ConfigTree::HasKey(std::string_view key) const {
+    return entries_.contains(key);
+}
 
-void ConfigTree::LogError(const std::string& message) { Log::Error(message); }
+void ConfigTree::LogError(const std::string& message) {
+    Log::Error(message);
+}
 
 std::map<std::string, ConfigTree::Entry, std::less<>> ConfigTree::ReadFolder() const {
     std::map<std::string, Entry, std::less<>> entries;
@@ -56,8 +62,9 @@ std::map<std::string, ConfigTree::Entry, std::less<>> ConfigTree::ReadFolder() c
         }
         for (auto& [key, value] : document.items()) {
             if (auto existing = entries.find(key); existing != entries.end()) {
-                LogError("Config key '" + key + "' is defined in '" + existing->second.file.filename().string() +
-                         "' and again in '" + file.filename().string() + "'; the first is used.");
+                LogError("Config key '" + key + "' is defined in '" +
+                         existing->second.file.filename().string() + "' and again in '" +
+                         file.filename().string() + "'; the first is used.");
                 continue;
             }
             entries.emplace(key, Entry{file, value, {}});

@@ -6,7 +6,8 @@
 //   struct QuayQueryOptions : Holmvane::ConfigNode {
 //       std::string serviceUrl;   // required
 //       int maxAttempts = 3;
-//       void Read(Holmvane::ConfigReader& r) { r.Required("serviceUrl", serviceUrl); r.Field("maxAttempts", maxAttempts); }
+//       void Read(Holmvane::ConfigReader& r) { r.Required("serviceUrl", serviceUrl); r.Field("maxAttempts",
+//       maxAttempts); }
 //   };
 //
 // A field of the wrong type is one error naming the file, the key and the field; the node is then
@@ -73,7 +74,8 @@ public:
     // Reads a whole node object: the entry point ConfigTree uses.
     template <class T>
     void ReadInto(T& value) {
-        if (!object_.is_object()) Fail(path_, "must be a JSON object, but is " + std::string(object_.type_name()));
+        if (!object_.is_object())
+            Fail(path_, "must be a JSON object, but is " + std::string(object_.type_name()));
         value.Read(*this);
     }
 
@@ -82,7 +84,7 @@ public:
 private:
     template <class V>
     void Convert(const nlohmann::json& json, V& value, const std::string& path) {
-        if constexpr (requires(V v, ConfigReader& r) { v.Read(r); }) {
+        if constexpr (requires(V v, ConfigReader & r) { v.Read(r); }) {
             ConfigReader nested(json, file_, key_, path);
             nested.ReadInto(value);
         } else if constexpr (IsOptional<V>::value) {

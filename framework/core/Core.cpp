@@ -9,14 +9,18 @@ namespace {
 Core* current = nullptr;
 }
 
-Core::Core(CoreOptions options) : previous_(current), config_(std::move(options.configFolder)) { current = this; }
+Core::Core(CoreOptions options) : previous_(current), config_(std::move(options.configFolder)) {
+    current = this;
+}
 
 Core::~Core() {
     if (!running_.empty()) Deinitialize();
     if (current == this) current = previous_;
 }
 
-Core* Core::Current() { return current; }
+Core* Core::Current() {
+    return current;
+}
 
 ConfigTree& Core::Config() {
     if (!current) throw std::logic_error("Holmvane::Core::Config() used while no Core exists");
@@ -29,7 +33,8 @@ TypeRegistry& Core::Types() {
 }
 
 void Core::AddRegistration(Registration registration) {
-    if (!running_.empty()) throw std::logic_error("Holmvane::Core: services are registered before InitializeAsync");
+    if (!running_.empty())
+        throw std::logic_error("Holmvane::Core: services are registered before InitializeAsync");
     auto same = std::find_if(registrations_.begin(), registrations_.end(),
                              [&](const Registration& r) { return r.key == registration.key; });
     if (same != registrations_.end())

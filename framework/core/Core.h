@@ -47,12 +47,14 @@ public:
         static_assert(std::is_base_of_v<IService, Implementation>, "services implement Holmvane::IService");
         static_assert(std::is_base_of_v<Interface, Implementation>);
         ServiceDependencies dependencies;
-        if constexpr (requires { Implementation::Dependencies(); }) dependencies = Implementation::Dependencies();
+        if constexpr (requires { Implementation::Dependencies(); })
+            dependencies = Implementation::Dependencies();
         AddRegistration(Registration{
             ServiceKey::Of<Interface>(), std::move(dependencies),
             [] { return std::static_pointer_cast<IService>(std::make_shared<Implementation>()); },
             [](const std::shared_ptr<IService>& service) {
-                return std::shared_ptr<void>(service, static_cast<Interface*>(static_cast<Implementation*>(service.get())));
+                return std::shared_ptr<void>(
+                    service, static_cast<Interface*>(static_cast<Implementation*>(service.get())));
             }});
     }
 
@@ -75,7 +77,8 @@ public:
     template <class Interface>
     static Interface* GetService() {
         Core* core = Current();
-        return core ? static_cast<Interface*>(core->FindService(std::type_index(typeid(Interface)))) : nullptr;
+        return core ? static_cast<Interface*>(core->FindService(std::type_index(typeid(Interface))))
+                    : nullptr;
     }
 
     // The configuration tree and the type registry of the current core. Throw std::logic_error

@@ -11,11 +11,16 @@ namespace {
 
 std::filesystem::path Folder(TargetDirectory directory) {
     switch (directory) {
-        case TargetDirectory::DataPath: return Application::DataPath();
-        case TargetDirectory::PersistentDataPath: return Application::PersistentDataPath();
-        case TargetDirectory::Cache: return Application::TemporaryCachePath();
-        case TargetDirectory::StreamingAssets: return Application::StreamingAssetsPath();
-        case TargetDirectory::Global: break;
+        case TargetDirectory::DataPath:
+            return Application::DataPath();
+        case TargetDirectory::PersistentDataPath:
+            return Application::PersistentDataPath();
+        case TargetDirectory::Cache:
+            return Application::TemporaryCachePath();
+        case TargetDirectory::StreamingAssets:
+            return Application::StreamingAssetsPath();
+        case TargetDirectory::Global:
+            break;
     }
     return {};
 }
@@ -54,7 +59,8 @@ std::optional<std::string> FileUtility::Read(const std::filesystem::path& path, 
     return std::move(bytes).str();
 }
 
-bool FileUtility::Write(const std::filesystem::path& path, std::string_view bytes, TargetDirectory directory) {
+bool FileUtility::Write(const std::filesystem::path& path, std::string_view bytes,
+                        TargetDirectory directory) {
     if (RefuseStreamingAssets(directory)) return false;
     std::filesystem::path full = GetPath(path, directory);
     if (full.empty()) return false;

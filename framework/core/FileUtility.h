@@ -31,7 +31,8 @@ public:
     // Writes the bytes, creating missing folders. Refused for StreamingAssets.
     static bool Write(const std::filesystem::path& path, std::string_view bytes, TargetDirectory directory);
     // Moves a file within `directory`. Refused onto an existing file and for StreamingAssets.
-    static bool Move(const std::filesystem::path& from, const std::filesystem::path& to, TargetDirectory directory);
+    static bool Move(const std::filesystem::path& from, const std::filesystem::path& to,
+                     TargetDirectory directory);
     // Deletes a file; true when it is gone. Refused for StreamingAssets.
     static bool Delete(const std::filesystem::path& path, TargetDirectory directory);
 };

@@ -16,7 +16,9 @@ public:
     static void EndExecution(std::string_view key);
 
     // Start times in ticks (100 ns units of the local clock), by key.
-    static const std::map<std::string, std::int64_t, std::less<>>& RegisteredExecutions() { return registered_; }
+    static const std::map<std::string, std::int64_t, std::less<>>& RegisteredExecutions() {
+        return registered_;
+    }
 
 private:
     static inline std::map<std::string, std::int64_t, std::less<>> registered_;

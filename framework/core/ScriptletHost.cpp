@@ -13,7 +13,9 @@ void ScriptletHostBehaviour::Update() {
     Utility::ThreadUtility::InvokeAwaitingCallbacks();
 }
 
-ScriptletHost::~ScriptletHost() { Deinitialize(); }
+ScriptletHost::~ScriptletHost() {
+    Deinitialize();
+}
 
 Tessel::Task<bool> ScriptletHost::Initialize() {
     Utility::ThreadUtility::SetMainThreadId();

@@ -25,7 +25,8 @@ icu::Locale LocaleOf(std::string_view culture) {
 }
 
 icu::UnicodeString FromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
 std::string ToUtf8(const icu::UnicodeString& text) {
@@ -34,7 +35,9 @@ std::string ToUtf8(const icu::UnicodeString& text) {
     return out;
 }
 
-bool IsWhiteSpace(UChar32 c) { return u_isUWhiteSpace(c); }
+bool IsWhiteSpace(UChar32 c) {
+    return u_isUWhiteSpace(c);
+}
 
 struct Range {
     char32_t first, last;
@@ -70,12 +73,14 @@ char32_t CodePointAt(std::u16string_view text, std::size_t position) {
     if (U16_IS_LEAD(unit)) {
         if (position + 1 < text.size() && U16_IS_TRAIL(text[position + 1]))
             return U16_GET_SUPPLEMENTARY(unit, text[position + 1]);
-        throw std::invalid_argument("Found a high surrogate char without a following low surrogate at index: " +
-                                    std::to_string(position));
+        throw std::invalid_argument(
+            "Found a high surrogate char without a following low surrogate at index: " +
+            std::to_string(position));
     }
     if (U16_IS_TRAIL(unit))
-        throw std::invalid_argument("Found a low surrogate char without a preceding high surrogate at index: " +
-                                    std::to_string(position));
+        throw std::invalid_argument(
+            "Found a low surrogate char without a preceding high surrogate at index: " +
+            std::to_string(position));
     return unit;
 }
 
@@ -135,7 +140,8 @@ std::string TextUtility::ToSentenceCase(std::string_view item, char32_t delimite
 
     std::int32_t begin = 0, end = text.length();
     while (begin < end && IsWhiteSpace(text.char32At(begin))) begin = text.moveIndex32(begin, 1);
-    while (end > begin && IsWhiteSpace(text.char32At(text.moveIndex32(end, -1)))) end = text.moveIndex32(end, -1);
+    while (end > begin && IsWhiteSpace(text.char32At(text.moveIndex32(end, -1))))
+        end = text.moveIndex32(end, -1);
     icu::UnicodeString trimmed(text, begin, end - begin);
     if (trimmed.isEmpty()) return ToUtf8(trimmed);
 
@@ -157,7 +163,8 @@ std::string TextUtility::ToSentenceCase(std::string_view item, char32_t delimite
     for (std::size_t i = 0; i < processed; ++i) {
         const icu::UnicodeString& part = parts[i];
         std::int32_t first = 0;
-        while (first < part.length() && IsWhiteSpace(part.char32At(first))) first = part.moveIndex32(first, 1);
+        while (first < part.length() && IsWhiteSpace(part.char32At(first)))
+            first = part.moveIndex32(first, 1);
         if (first < part.length()) {
             std::int32_t afterFirst = part.moveIndex32(first, 1);
             built.append(part, 0, first);
@@ -190,16 +197,17 @@ bool TextUtility::IsAnyCharacterRightToLeft(std::u16string_view text) {
         }
     } catch (const std::exception& inner) {
         icu::UnicodeString original(text.data(), static_cast<std::int32_t>(text.size()));
-        Exceptions::Throw(std::runtime_error("Exception in Right-To-Left text validation.\nOriginal string:\n" +
-                                             ToUtf8(original) + "\nHex string dump:\n" + HexDump(text) +
-                                             "\nInner exception:\n" + inner.what()));
+        Exceptions::Throw(std::runtime_error(
+            "Exception in Right-To-Left text validation.\nOriginal string:\n" + ToUtf8(original) +
+            "\nHex string dump:\n" + HexDump(text) + "\nInner exception:\n" + inner.what()));
     }
     return false;
 }
 
 bool TextUtility::IsAnyCharacterRightToLeft(std::string_view utf8Text) {
     icu::UnicodeString text = FromUtf8(utf8Text);
-    return IsAnyCharacterRightToLeft(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
+    return IsAnyCharacterRightToLeft(
+        std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
 }
 
 }  // namespace Holmvane::Utility

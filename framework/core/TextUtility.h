@@ -9,7 +9,13 @@
 
 namespace Holmvane::Utility {
 
-enum class TextCaseFormat : std::int32_t { Raw = 0, UpperCase = 1, LowerCase = 2, SentenceCase = 3, TitleCase = 4 };
+enum class TextCaseFormat : std::int32_t {
+    Raw = 0,
+    UpperCase = 1,
+    LowerCase = 2,
+    SentenceCase = 3,
+    TitleCase = 4
+};
 
 class TextUtility {
 public:
@@ -24,7 +30,8 @@ public:
 
     // Each `delimiter`-separated part: leading white space kept, its first character upper-cased,
     // the rest lower-cased. The whole text is trimmed first; white-space-only parts vanish.
-    static std::string ToSentenceCase(std::string_view item, char32_t delimiter = U'.', std::string_view culture = {});
+    static std::string ToSentenceCase(std::string_view item, char32_t delimiter = U'.',
+                                      std::string_view culture = {});
     static std::string ToSentenceCase(std::string_view item, std::string_view culture) {
         return ToSentenceCase(item, U'.', culture);
     }

@@ -9,7 +9,9 @@
 
 namespace Holmvane::Utility {
 
-void ThreadUtility::SetMainThreadId() { mainThreadId.store(std::this_thread::get_id(), std::memory_order_release); }
+void ThreadUtility::SetMainThreadId() {
+    mainThreadId.store(std::this_thread::get_id(), std::memory_order_release);
+}
 
 bool ThreadUtility::IsMainThread() {
     return std::this_thread::get_id() == mainThreadId.load(std::memory_order_acquire);
@@ -21,7 +23,8 @@ void ThreadUtility::ExecuteOnMainThread(std::function<void()> callback) {
         if (!WasDispatched())
             Log::Warning(
                 "The main thread dispatcher method was never called. Make sure that the method "
-                "ThreadUtility.InvokeAwaitingCallbacks is invoked, or that ScriptletHost service is installed "
+                "ThreadUtility.InvokeAwaitingCallbacks is invoked, or that ScriptletHost service is "
+                "installed "
                 "for Tessel.");
         callback();
         return;
@@ -61,7 +64,8 @@ void ThreadUtility::RunWorker(const std::string& name, const std::function<void(
         target();
     } catch (const ThreadAbortException& abort) {
         bool nested = false;
-        if (auto* inner = dynamic_cast<const std::nested_exception*>(&abort)) nested = inner->nested_ptr() != nullptr;
+        if (auto* inner = dynamic_cast<const std::nested_exception*>(&abort))
+            nested = inner->nested_ptr() != nullptr;
         if (nested) {
             Log::Error("Thread aborted with nested exception while executing " + name);
             result = "Aborted with nested exception";
@@ -93,11 +97,11 @@ void NameThisThread(const std::string& name) {
 
 std::jthread ThreadUtility::RunMethodInThread(std::string methodName, std::function<void()> targetMethod,
                                               std::function<void()> callback) {
-    return std::jthread([name = std::move(methodName), target = std::move(targetMethod),
-                         done = std::move(callback)] {
-        NameThisThread(name);
-        RunWorker(name, target, done, false);
-    });
+    return std::jthread(
+        [name = std::move(methodName), target = std::move(targetMethod), done = std::move(callback)] {
+            NameThisThread(name);
+            RunWorker(name, target, done, false);
+        });
 }
 
 std::jthread ThreadUtility::RunMethodInThreadAsync(std::string methodName,
@@ -105,10 +109,11 @@ std::jthread ThreadUtility::RunMethodInThreadAsync(std::string methodName,
                                                    std::function<void()> callback) {
     std::function<void()> awaitTarget;
     if (targetMethod) awaitTarget = [target = std::move(targetMethod)] { target().get(); };
-    return std::jthread([name = std::move(methodName), target = std::move(awaitTarget), done = std::move(callback)] {
-        NameThisThread(name);
-        RunWorker(name, target, done, true);
-    });
+    return std::jthread(
+        [name = std::move(methodName), target = std::move(awaitTarget), done = std::move(callback)] {
+            NameThisThread(name);
+            RunWorker(name, target, done, true);
+        });
 }
 
 }  // namespace Holmvane::Utility

@@ -41,7 +41,8 @@ public:
 
     // Runs `targetMethod` on a new thread named `methodName`, logs its start and outcome, then calls
     // `callback` (when given) on that same thread. An empty target logs an error and ends the thread.
-    [[nodiscard]] static std::jthread RunMethodInThread(std::string methodName, std::function<void()> targetMethod,
+    [[nodiscard]] static std::jthread RunMethodInThread(std::string methodName,
+                                                        std::function<void()> targetMethod,
                                                         std::function<void()> callback = {});
     // The same for a target that answers a future; the worker waits for it. A future that ends
     // with Tessel::TaskCanceledException is reported as "Async task cancelled.".

@@ -51,9 +51,11 @@ public:
     // again replaces the entry (modules may be registered more than once).
     template <class T, class... Interfaces>
     void Register(std::string fullName, std::vector<std::string> formerNames = {}) {
-        static_assert(std::is_default_constructible_v<T>, "registered types need a constructor without arguments");
+        static_assert(std::is_default_constructible_v<T>,
+                      "registered types need a constructor without arguments");
         static_assert((std::is_base_of_v<Interfaces, T> && ...), "T must implement every interface");
-        static_assert((std::has_virtual_destructor_v<Interfaces> && ...), "interfaces need a virtual destructor");
+        static_assert((std::has_virtual_destructor_v<Interfaces> && ...),
+                      "interfaces need a virtual destructor");
         RegisteredType type;
         type.fullName_ = std::move(fullName);
         type.factories_[std::type_index(typeid(T))] = [] { return static_cast<void*>(new T()); };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <filesystem>
 #include <fstream>
@@ -37,8 +38,9 @@ struct SampleNode : Holmvane::ConfigNode {
 
 class CoreConfig : public ::testing::Test {
 protected:
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
-                                   ("core-config-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) /
+        ("core-config-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     Tessel::DebugLogCapture log;
 
     void SetUp() override {
@@ -74,6 +76,7 @@ TEST_F(CoreConfig, ReadsTypedNodesWithDefaultsAndTellsAbsentKeys) {
 struct BadNodeCase {
     const char* json;
     const char* expectedError;
+    friend void PrintTo(const BadNodeCase& c, std::ostream* os) { *os << c.json; }
 };
 class CoreConfigBadNode : public CoreConfig, public ::testing::WithParamInterface<BadNodeCase> {};
 
@@ -89,15 +92,18 @@ TEST_P(CoreConfigBadNode, IsAbsentWithOneErrorNamingFileKeyAndField) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, CoreConfigBadNode,
     ::testing::Values(
-        BadNodeCase{R"({"sample": {"serviceUrl": "u", "maxAttempts": "five"}})",
-                    "Config file 'quay.json', key 'sample', field 'maxAttempts': has the wrong type (string)"},
+        BadNodeCase{
+            R"({"sample": {"serviceUrl": "u", "maxAttempts": "five"}})",
+            "Config file 'quay.json', key 'sample', field 'maxAttempts': has the wrong type (string)"},
         BadNodeCase{R"({"sample": {"maxAttempts": 2}})",
                     "Config file 'quay.json', key 'sample', field 'serviceUrl': is required but missing"},
-        BadNodeCase{R"({"sample": {"serviceUrl": "u", "entries": [{"name": "a"}, {"mode": 1}]}})",
-                    "Config file 'quay.json', key 'sample', field 'entries[1].name': is required but missing"},
+        BadNodeCase{
+            R"({"sample": {"serviceUrl": "u", "entries": [{"name": "a"}, {"mode": 1}]}})",
+            "Config file 'quay.json', key 'sample', field 'entries[1].name': is required but missing"},
         BadNodeCase{R"({"sample": {"serviceUrl": "u", "entries": {"name": "a"}}})",
                     "Config file 'quay.json', key 'sample', field 'entries': must be a JSON array"},
-        BadNodeCase{R"({"sample": [1, 2]})", "Config file 'quay.json', key 'sample': must be a JSON object"}));
+        BadNodeCase{R"({"sample": [1, 2]})",
+                    "Config file 'quay.json', key 'sample': must be a JSON object"}));
 
 TEST_F(CoreConfig, MalformedFileIsNamedAndContributesNoKeys) {
     Write("broken.json", R"({"sample": {"serviceUrl": "u")");

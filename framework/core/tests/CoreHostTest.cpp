@@ -46,7 +46,12 @@ TEST_F(CoreHost, KeepsAPersistentObjectThatDispatchesOncePerFrameAfterItsUpdate)
 
     int ran = 0, updatesBeforeRun = -1, updates = 0;
     host.OnUpdate([&] { ++updates; });
-    std::jthread([&] { ThreadUtility::ExecuteOnMainThread([&] { ++ran; updatesBeforeRun = updates; }); }).join();
+    std::jthread([&] {
+        ThreadUtility::ExecuteOnMainThread([&] {
+            ++ran;
+            updatesBeforeRun = updates;
+        });
+    }).join();
     EXPECT_EQ(ran, 0);
     engine.Step(1.0 / 60);
     EXPECT_EQ(ran, 1);
@@ -69,7 +74,8 @@ TEST(CoreExceptions, ThrowsOnlyWithTheDiagnosticsSwitchOtherwiseReportsAndGoesOn
     auto token = Holmvane::Exceptions::WouldThrow += [&](const std::exception& e) { reported = e.what(); };
     Holmvane::Exceptions::Throw(std::invalid_argument("bad id"));
     EXPECT_EQ(reported, "bad id");
-    EXPECT_EQ(log.Messages(Tessel::LogType::Error), std::vector<std::string>{"Exception has not been thrown! bad id"});
+    EXPECT_EQ(log.Messages(Tessel::LogType::Error),
+              std::vector<std::string>{"Exception has not been thrown! bad id"});
 
     Holmvane::Exceptions::throwExceptions = true;
     EXPECT_THROW(Holmvane::Exceptions::Throw(std::invalid_argument("again")), std::invalid_argument);

@@ -29,30 +29,43 @@ public:
 // 1 requires 2; 2 follows 3; 3 follows 9 (never registered, so it is ignored).
 class One : public Stub<1> {
 public:
-    static Holmvane::ServiceDependencies Dependencies() { return {.required = {Holmvane::ServiceKey::Of<IStub<2>>()}}; }
+    static Holmvane::ServiceDependencies Dependencies() {
+        return {.required = {Holmvane::ServiceKey::Of<IStub<2>>()}};
+    }
 };
 class Two : public Stub<2> {
 public:
-    static Holmvane::ServiceDependencies Dependencies() { return {.follows = {Holmvane::ServiceKey::Of<IStub<3>>()}}; }
+    static Holmvane::ServiceDependencies Dependencies() {
+        return {.follows = {Holmvane::ServiceKey::Of<IStub<3>>()}};
+    }
 };
 class Three : public Stub<3> {
 public:
-    static Holmvane::ServiceDependencies Dependencies() { return {.follows = {Holmvane::ServiceKey::Of<IStub<9>>()}}; }
+    static Holmvane::ServiceDependencies Dependencies() {
+        return {.follows = {Holmvane::ServiceKey::Of<IStub<9>>()}};
+    }
 };
 // 4 requires 5, 5 follows 4: a cycle.
 class Four : public Stub<4> {
 public:
-    static Holmvane::ServiceDependencies Dependencies() { return {.required = {Holmvane::ServiceKey::Of<IStub<5>>()}}; }
+    static Holmvane::ServiceDependencies Dependencies() {
+        return {.required = {Holmvane::ServiceKey::Of<IStub<5>>()}};
+    }
 };
 class Five : public Stub<5> {
 public:
-    static Holmvane::ServiceDependencies Dependencies() { return {.follows = {Holmvane::ServiceKey::Of<IStub<4>>()}}; }
+    static Holmvane::ServiceDependencies Dependencies() {
+        return {.follows = {Holmvane::ServiceKey::Of<IStub<4>>()}};
+    }
 };
 
 class CoreServices : public ::testing::Test {
 protected:
     void SetUp() override { events.clear(); }
-    Tessel::Engine engine{Tessel::EngineOptions{.persistentDataPath = ::testing::TempDir() + "core-services"}};
+    // A folder per test: CTest runs the cases in parallel processes.
+    Tessel::Engine engine{Tessel::EngineOptions{
+        .persistentDataPath = ::testing::TempDir() + "core-services-" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name()}};
     Tessel::DebugLogCapture log;
 
     bool Initialize(Holmvane::Core& core) {
@@ -103,7 +116,9 @@ TEST_F(CoreServices, MissingRequiredServiceIsAnErrorNamingBoth) {
     EXPECT_FALSE(Initialize(core));
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(log.Count(Tessel::LogType::Error, "IStub<1>"), 1);
-    EXPECT_EQ(log.Count(Tessel::LogType::Error, "requires (anonymous namespace)::IStub<2>, which is not registered"), 1);
+    EXPECT_EQ(log.Count(Tessel::LogType::Error,
+                        "requires (anonymous namespace)::IStub<2>, which is not registered"),
+              1);
 }
 
 TEST_F(CoreServices, CycleIsAnErrorNamingItsServices) {

@@ -13,8 +13,9 @@ using Holmvane::Utility::TargetDirectory;
 
 class UtilityFile : public ::testing::Test {
 protected:
-    std::filesystem::path root = std::filesystem::path(::testing::TempDir()) /
-                                 ("utility-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path root =
+        std::filesystem::path(::testing::TempDir()) /
+        ("utility-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     Tessel::DebugLogCapture log;
 
     void SetUp() override {
@@ -28,7 +29,8 @@ protected:
 };
 
 TEST_F(UtilityFile, ResolvesEachTargetDirectory) {
-    EXPECT_EQ(FileUtility::GetPath("a/b.txt", TargetDirectory::PersistentDataPath), root / "persistent/a/b.txt");
+    EXPECT_EQ(FileUtility::GetPath("a/b.txt", TargetDirectory::PersistentDataPath),
+              root / "persistent/a/b.txt");
     EXPECT_EQ(FileUtility::GetPath("a.txt", TargetDirectory::Cache), root / "cache/a.txt");
     EXPECT_EQ(FileUtility::GetPath("a.txt", TargetDirectory::StreamingAssets), root / "streaming/a.txt");
     EXPECT_EQ(FileUtility::GetPath("a.txt", TargetDirectory::DataPath), root / "data/a.txt");

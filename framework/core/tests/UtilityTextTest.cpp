@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,9 @@ struct CaseExample {
     TextCaseFormat format;
     const char* culture;
     const char* expected;
+    friend void PrintTo(const CaseExample& c, std::ostream* os) {
+        *os << '"' << c.input << "\" " << c.culture;
+    }
 };
 class UtilityTextCase : public ::testing::TestWithParam<CaseExample> {};
 
@@ -35,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         CaseExample{"istanbul", TextCaseFormat::UpperCase, "en-US", "ISTANBUL"},
         CaseExample{"DİYARBAKIR", TextCaseFormat::LowerCase, "tr-TR", "diyarbakır"},
         // Sentence case.
-        CaseExample{"hello WORLD. how ARE you", TextCaseFormat::SentenceCase, "en-US", "Hello world. How are you"},
+        CaseExample{"hello WORLD. how ARE you", TextCaseFormat::SentenceCase, "en-US",
+                    "Hello world. How are you"},
         CaseExample{"one.two.", TextCaseFormat::SentenceCase, "en-US", "One.Two."},
         CaseExample{"a. . b", TextCaseFormat::SentenceCase, "en-US", "A.. B"},
         CaseExample{"   ", TextCaseFormat::SentenceCase, "en-US", ""},
@@ -75,6 +80,9 @@ TEST(UtilityText, SentenceCaseWithAnotherDelimiter) {
 struct RtlExample {
     std::u16string text;
     bool expected;
+    friend void PrintTo(const RtlExample& c, std::ostream* os) {
+        for (char16_t unit : c.text) *os << std::hex << int(unit) << ' ';
+    }
 };
 class UtilityTextRightToLeft : public ::testing::TestWithParam<RtlExample> {};
 
@@ -84,11 +92,11 @@ TEST_P(UtilityTextRightToLeft, FindsTheFirstRightToLeftCodePoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     RangeEdges, UtilityTextRightToLeft,
-    ::testing::Values(RtlExample{u"", false}, RtlExample{u"plain latin", false},
-                      RtlExample{u"\u05BD", false}, RtlExample{u"\u05BE", true},      // single-point range
-                      RtlExample{u"\u05CF", false}, RtlExample{u"\u05D0", true},      // Hebrew alef
-                      RtlExample{u"\u05EA", true}, RtlExample{u"\u05EB", false},
-                      RtlExample{u"\u064A", true}, RtlExample{u"\u064B", false},      // Arabic, then a mark
+    ::testing::Values(RtlExample{u"", false}, RtlExample{u"plain latin", false}, RtlExample{u"\u05BD", false},
+                      RtlExample{u"\u05BE", true},                                // single-point range
+                      RtlExample{u"\u05CF", false}, RtlExample{u"\u05D0", true},  // Hebrew alef
+                      RtlExample{u"\u05EA", true}, RtlExample{u"\u05EB", false}, RtlExample{u"\u064A", true},
+                      RtlExample{u"\u064B", false},                                   // Arabic, then a mark
                       RtlExample{u"abc \u200F", true}, RtlExample{u"\u200E", false},  // RLM yes, LRM no
                       RtlExample{u"\uFEFC", true}, RtlExample{u"\uFEFD", false},
                       RtlExample{u"\U00010800", true}, RtlExample{u"\U00010806", false},  // surrogate pairs

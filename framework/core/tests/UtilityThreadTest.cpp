@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <atomic>
 #include <future>
@@ -63,7 +64,9 @@ TEST_F(UtilityThread, CallbackQueuedDuringADispatchWaitsForTheNextOne) {
     std::jthread([&] {
         ThreadUtility::ExecuteOnMainThread([&] {
             order.push_back("first");
-            std::jthread([&] { ThreadUtility::ExecuteOnMainThread([&] { order.push_back("second"); }); }).join();
+            std::jthread([&] {
+                ThreadUtility::ExecuteOnMainThread([&] { order.push_back("second"); });
+            }).join();
         });
     }).join();
     ThreadUtility::InvokeAwaitingCallbacks();
@@ -91,6 +94,7 @@ struct OutcomeCase {
     std::function<void()> target;
     const char* result;
     const char* error;  // expected error line, or empty
+    friend void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 };
 class UtilityThreadOutcome : public UtilityThread, public ::testing::WithParamInterface<OutcomeCase> {};
 
@@ -98,12 +102,13 @@ TEST_P(UtilityThreadOutcome, LogsStartAndResultThenCallsBackOnTheWorker) {
     const OutcomeCase& c = GetParam();
     std::thread::id callbackThread;
     std::thread::id workerThread = ThreadUtility::RunMethodInThread(c.name, c.target, [&] {
-        callbackThread = std::this_thread::get_id();
-    }).get_id();
+                                       callbackThread = std::this_thread::get_id();
+                                   }).get_id();
     // The jthread joined at the end of the full expression above.
     EXPECT_EQ(callbackThread, workerThread);
     EXPECT_EQ(log.Count(Tessel::LogType::Info, std::string("[Thread / ") + c.name + "] Started"), 1);
-    EXPECT_EQ(log.Count(Tessel::LogType::Info, std::string("[Thread / ") + c.name + "] Result: " + c.result), 1);
+    EXPECT_EQ(log.Count(Tessel::LogType::Info, std::string("[Thread / ") + c.name + "] Result: " + c.result),
+              1);
     if (*c.error)
         EXPECT_EQ(log.Count(Tessel::LogType::Error, c.error), 1);
     else
@@ -112,21 +117,21 @@ TEST_P(UtilityThreadOutcome, LogsStartAndResultThenCallsBackOnTheWorker) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, UtilityThreadOutcome,
-    ::testing::Values(
-        OutcomeCase{"Completes", [] {}, "Success", ""},
-        OutcomeCase{"Aborts", [] { throw Holmvane::Utility::ThreadAbortException(); }, "Aborted",
-                    "Thread aborted while executing Aborts"},
-        OutcomeCase{"AbortsNested",
-                    [] {
-                        try {
-                            throw std::runtime_error("first failure");
-                        } catch (...) {
-                            std::throw_with_nested(Holmvane::Utility::ThreadAbortException());
-                        }
-                    },
-                    "Aborted with nested exception", "Thread aborted with nested exception while executing AbortsNested"},
-        OutcomeCase{"Fails", [] { throw std::runtime_error("disk full"); }, "Unexpected error",
-                    "Exception while executing thread:\ndisk full"}),
+    ::testing::Values(OutcomeCase{"Completes", [] {}, "Success", ""},
+                      OutcomeCase{"Aborts", [] { throw Holmvane::Utility::ThreadAbortException(); },
+                                  "Aborted", "Thread aborted while executing Aborts"},
+                      OutcomeCase{"AbortsNested",
+                                  [] {
+                                      try {
+                                          throw std::runtime_error("first failure");
+                                      } catch (...) {
+                                          std::throw_with_nested(Holmvane::Utility::ThreadAbortException());
+                                      }
+                                  },
+                                  "Aborted with nested exception",
+                                  "Thread aborted with nested exception while executing AbortsNested"},
+                      OutcomeCase{"Fails", [] { throw std::runtime_error("disk full"); }, "Unexpected error",
+                                  "Exception while executing thread:\ndisk full"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UtilityThread, MissingTargetEndsWithoutCallback) {
@@ -174,7 +179,8 @@ TEST(UtilityPerformance, MeasuresOnceAndRefusesRepeatedStartsAndEnds) {
     EXPECT_EQ(log.Count(Tessel::LogType::Info, "Execution of load ended. Measured time: "), 1);
     EXPECT_EQ(log.Count(Tessel::LogType::Info, " 60FPS frames"), 1);
     Performance::EndExecution("load");
-    EXPECT_EQ(log.Count(Tessel::LogType::Info, "The key load already not being currently measured. ignoring"), 1);
+    EXPECT_EQ(log.Count(Tessel::LogType::Info, "The key load already not being currently measured. ignoring"),
+              1);
 }
 
 }  // namespace
