@@ -121,10 +121,11 @@ void PhysicsBody::PullPoseFromTransform(bool onlyWhenMoved) {
 void PhysicsBody::PushPoseToTransform() {
     Transform& transform = object_->transform();
     const btTransform& pose = body_->getWorldTransform();
-    transform.SetPosition(FromBullet(pose.getOrigin()));
-    transform.SetRotation(FromBullet(pose.getRotation()));
-    writtenPosition_ = transform.position();
-    writtenRotation_ = transform.rotation();
+    // Compared with a tolerance later, so a parent's rounding does not read as a move by code.
+    writtenPosition_ = FromBullet(pose.getOrigin());
+    writtenRotation_ = FromBullet(pose.getRotation());
+    transform.SetPosition(writtenPosition_);
+    transform.SetRotation(writtenRotation_);
 }
 
 }  // namespace Tessel
