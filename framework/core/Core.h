@@ -9,6 +9,7 @@
 //   core.Register<Holmvane::Privacy::IConsentService, Holmvane::Privacy::ConsentService>();
 //   bool ok = co_await core.InitializeAsync();
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -112,6 +113,8 @@ private:
     std::vector<Registration> registrations_;
     std::vector<Running> running_;  // in start order
     bool initialized_ = false;
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);  // expires with the core
+    std::uint64_t starts_ = 0;                                // bumped by each start and by Deinitialize
 };
 
 // The start order cannot be built: a required service is not registered, or the declarations form

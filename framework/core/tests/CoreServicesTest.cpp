@@ -153,4 +153,23 @@ TEST_F(CoreServices, FailedInitialisationStopsTheStartAndRaisesNoSuccess) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(CoreServices, DeinitialisingWhileAStartIsPendingEndsTheStartWithoutSuccess) {
+    int succeeded = 0;
+    Tessel::Task<bool> start;
+    {
+        Holmvane::Core core;
+        core.Register<IStub<3>, Three>();
+        core.Register<IStub<2>, Two>();
+        core.InitializationSucceeded += [&] { ++succeeded; };
+        start = core.InitializeAsync();
+        EXPECT_EQ(events, std::vector<std::string>{"init 3"});  // waiting for the next frame
+        core.Deinitialize();
+    }
+    engine.StepFrames(3, 1.0 / 60);
+    ASSERT_TRUE(start.IsCompleted());
+    EXPECT_FALSE(start.Result());
+    EXPECT_EQ(events, std::vector<std::string>{"init 3"}) << "nothing started or stopped after the release";
+    EXPECT_EQ(succeeded, 0);
+}
+
 }  // namespace
