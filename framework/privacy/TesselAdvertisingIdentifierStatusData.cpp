@@ -7,8 +7,9 @@
 namespace Holmvane::Privacy {
 
 namespace {
-// The notification waits this long so that it is raised from the main loop, not from inside the
-// platform's callback.
+// A notification waits this long so that it is raised from the main loop, not from inside the
+// platform's callback, and so that the first query (started while the object is being created)
+// is heard by those who subscribe right after.
 constexpr double NotificationDelaySeconds = 0.001;
 }  // namespace
 
@@ -55,7 +56,7 @@ void TesselAdvertisingIdentifierStatusData::RequestAdvertisingIdentifier() {
     if (!supported) {
         if (CachedConsentStatus() != static_cast<int>(ConsentStatus::Denied)) {
             SetCachedConsentStatus(static_cast<int>(ConsentStatus::Denied));
-            ConsentStatusChanged.Raise(ConsentStatus::Denied);
+            NotifyLater(ConsentStatus::Denied);
         }
         query_.TrySetResult(false);
     }
@@ -66,11 +67,15 @@ void TesselAdvertisingIdentifierStatusData::OnAnswer(bool trackingEnabled) {
     ConsentStatus status = trackingEnabled ? ConsentStatus::Granted : ConsentStatus::Denied;
     if (static_cast<int>(status) != CachedConsentStatus()) {
         SetCachedConsentStatus(static_cast<int>(status));
-        Tessel::Task<>::Delay(NotificationDelaySeconds).Then([weak = std::weak_ptr(alive_), status](const Tessel::Task<>&) {
-            if (auto alive = weak.lock()) (*alive)->ConsentStatusChanged.Raise(status);
-        });
+        NotifyLater(status);
     }
     query_.TrySetResult(true);
+}
+
+void TesselAdvertisingIdentifierStatusData::NotifyLater(ConsentStatus status) {
+    Tessel::Task<>::Delay(NotificationDelaySeconds).Then([weak = std::weak_ptr(alive_), status](const Tessel::Task<>&) {
+        if (auto alive = weak.lock()) (*alive)->ConsentStatusChanged.Raise(status);
+    });
 }
 
 }  // namespace Holmvane::Privacy
