@@ -439,7 +439,7 @@ void Engine::ResumeEndOfFrame() {
         if (s.stopped || s.finished || s.running || s.kind != detail::WaitKind::EndOfFrame) continue;
         if (frameCount_ > s.afterFrame) Resume(s);
     }
-    for (auto& system : systems_) system->EndOfFrame();
+    ForEachSystem([&](EngineSystem& system) { system.EndOfFrame(); });
     inEndOfFrame_ = false;
 }
 
@@ -490,17 +490,17 @@ void Engine::Step(double realDelta) {
         fixedTime_ += fixedDeltaTime_;
         inFixedStep_ = true;
         ForEachUpdatable([](Component& c) { c.FixedUpdate(); });
-        for (auto& system : systems_) system->FixedStep(fixedDeltaTime_);
+        ForEachSystem([&](EngineSystem& system) { system.FixedStep(fixedDeltaTime_); });
         inFixedStep_ = false;
     }
 
     RunStarts();
     ForEachUpdatable([](Component& c) { c.Update(); });
-    for (auto& system : systems_) system->Update();
+    ForEachSystem([&](EngineSystem& system) { system.Update(); });
     ResumeRoutines();
     ForEachUpdatable([](Component& c) { c.LateUpdate(); });
-    for (auto& system : systems_) system->LateUpdate();
-    for (auto& system : systems_) system->Render();
+    ForEachSystem([&](EngineSystem& system) { system.LateUpdate(); });
+    ForEachSystem([&](EngineSystem& system) { system.Render(); });
     ResumeEndOfFrame();
     CollectFinishedRoutines();
     RunDestroys();

@@ -179,6 +179,11 @@ private:
     void ForEachComponent(const std::function<void(Component&)>& visit);
     template <class F>
     void ForEachUpdatable(F&& call);
+    // By index: a hook may add a system (systems create themselves on first use).
+    template <class F>
+    void ForEachSystem(F&& call) {
+        for (std::size_t i = 0; i < systems_.size(); ++i) call(*systems_[i]);
+    }
 
     EngineOptions options_;
     std::unique_ptr<KeyValueStore> store_;
