@@ -54,8 +54,15 @@ std::map<std::string, ConfigTree::Entry, std::less<>> ConfigTree::ReadFolder() c
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        nlohmann::json document = nlohmann::json::parse(text.str(), nullptr, false);
-        if (document.is_discarded() || !document.is_object()) {
+        nlohmann::json document;
+        try {
+            document = nlohmann::json::parse(text.str());
+        } catch (const nlohmann::json::parse_error& error) {
+            LogError("Config file '" + file.filename().string() +
+                     "' is not valid JSON; its keys are ignored: " + error.what());
+            continue;
+        }
+        if (!document.is_object()) {
             LogError("Config file '" + file.filename().string() +
                      "' is not a JSON object of configuration keys; its keys are ignored.");
             continue;

@@ -41,8 +41,9 @@ public:
     // The current core; null when none exists.
     static Core* Current();
 
-    // Registers `Implementation` as the service answering `Interface`. Its start order comes from
-    // `Implementation::Dependencies()` when it declares one. Only before InitializeAsync.
+    // Registers `Implementation` as the service answering `Interface` (a later registration of the
+    // same interface replaces it). Its start order comes from `Implementation::Dependencies()` when
+    // it declares one. Only before InitializeAsync; throws std::logic_error afterwards.
     template <class Interface, class Implementation = Interface>
     void Register() {
         static_assert(std::is_base_of_v<IService, Implementation>, "services implement Holmvane::IService");

@@ -111,7 +111,14 @@ TEST_F(CoreConfig, MalformedFileIsNamedAndContributesNoKeys) {
     Holmvane::ConfigTree tree(folder);
     EXPECT_FALSE(tree.HasKey("sample"));
     EXPECT_NE(tree.GetDeserializedPropertyTree<SampleNode>("other"), nullptr);
-    EXPECT_EQ(log.Count(Tessel::LogType::Error, "Config file 'broken.json' is not a JSON object"), 1);
+    Write("list.json", R"([{"third": {"serviceUrl": "t"}}])");
+    Holmvane::ConfigTree again(folder);
+    EXPECT_FALSE(again.HasKey("third"));
+    EXPECT_EQ(log.Count(Tessel::LogType::Error,
+                        "Config file 'broken.json' is not valid JSON; its keys are ignored: "
+                        "[json.exception.parse_error"),
+              2);
+    EXPECT_EQ(log.Count(Tessel::LogType::Error, "Config file 'list.json' is not a JSON object"), 1);
 }
 
 TEST_F(CoreConfig, ReloadRefreshesHeldNodesAndRaisesTheirUpdate) {
