@@ -90,6 +90,7 @@ std::shared_ptr<const OutputConfiguration> Logger::ProcessConfig(const std::shar
     }
     auto record = std::make_shared<OutputConfiguration>();
     record->config = config;
+    record->typeFilter = config->TypeFilter();
 
     OutputType type = config->OutputProviderType();
     for (const auto& earlier : records) {
@@ -186,7 +187,7 @@ bool Logger::CanDisplayLog(const ILoggerOutputConfig* config, std::uint32_t prio
 bool Logger::CanDisplayLog(const OutputConfiguration* record, std::uint32_t priority, Severity severity,
                            CallCategories& categories) const {
     if (!record) return true;
-    if (!Passes(severity, record->config->TypeFilter())) return false;
+    if (!Passes(severity, record->typeFilter)) return false;
     if (record->sortedCategories.empty() || !AutogenerateCategories()) return true;
     const std::vector<std::string>* callCategories = categories.Get();
     if (!callCategories || callCategories->empty()) return true;

@@ -31,6 +31,9 @@ class LoggerOutputInitializer;
 // The logger's record of one registered configuration.
 struct OutputConfiguration {
     std::shared_ptr<ILoggerOutputConfig> config;
+    // The configuration's TypeFilter when it was registered: logging threads read the record,
+    // never the configuration object, which the main thread may be refreshing.
+    Severity typeFilter = DefaultTypeFilter;
     std::shared_ptr<ILoggerOutput> output;  // null when the configuration names no known output
     std::vector<CategoryConfig> sortedCategories;  // deepest first, one entry per name
 };

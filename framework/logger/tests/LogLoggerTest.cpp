@@ -209,6 +209,8 @@ TEST(LogDispatch, BuilderRunsOncePerAcceptingOutputAndNeverWithoutOne) {
     logger.Log(MessageBuilder(build), 0, Severity::Info);
     EXPECT_EQ(calls, 3);
     first->typeFilter = Severity::None;
+    logger.RemoveConfig(first.get());  // a configuration's filter is read when it is registered
+    logger.AddConfig(first);
     logger.Log(MessageBuilder(build), 0, Severity::Info);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(a.Messages(), (std::vector<std::string>{"built", "built"}));
