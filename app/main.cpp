@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/AppModules.h"
+#include "app/FrameworkSetup.h"
 #include "app/GameSetup.h"
 #include "app/RenderSetup.h"
 #include "app/SdkSetup.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
         options.dpi = static_cast<float>(profile.screen.dpi);
         Tessel::Engine engine(options);
         [[maybe_unused]] App::RunContext context{engine, profile, headless};
+        auto framework = App::SetUpFramework(context);
         App::SetUpSdk(context);
         App::SetUpRendering(context, renderOptions);
         App::SetUpGame(context, gameOptions);

@@ -1,0 +1,16 @@
+#pragma once
+// The framework's part of the start-up: the framework's start-up hooks (the engine has no hook
+// registry, so they run here, once, before any service), the desktop stand-in of the native
+// privacy dialog, and the framework core with its services, initialised in dependency order.
+// The returned core must live as long as the run.
+
+#include <memory>
+
+#include "app/AppModules.h"
+#include "framework/core/Core.h"
+
+namespace App {
+
+std::unique_ptr<Holmvane::Core> SetUpFramework(const RunContext& context);
+
+}  // namespace App
