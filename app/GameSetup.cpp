@@ -26,7 +26,8 @@ void AddGameOptions(CLI::App& cli, GameOptions& options) {
                 return e.what();
             }
         });
-    cli.add_option("--levels", options.levels, "Quit after this many finished levels")->check(CLI::PositiveNumber);
+    cli.add_option("--levels", options.levels, "Quit after this many finished levels")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--report", options.report, "Write the finished levels as JSON to this file");
 }
 

@@ -37,7 +37,8 @@ void BM_LevelPlayedHeadless(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["simulated_s_per_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
-    state.counters["frames_per_level"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["frames_per_level"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LevelPlayedHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,7 +5,8 @@
 
 namespace Game {
 
-Tessel::Routine SlideAnchoredY(Tessel::Ref<Tessel::UIRect> rect, std::optional<float> from, float to, float duration) {
+Tessel::Routine SlideAnchoredY(Tessel::Ref<Tessel::UIRect> rect, std::optional<float> from, float to,
+                               float duration) {
     const double start = Tessel::Time::time();
     float p = 0;
     while (rect) {

@@ -12,6 +12,7 @@
 
 namespace Game {
 
-Tessel::Routine SlideAnchoredY(Tessel::Ref<Tessel::UIRect> rect, std::optional<float> from, float to, float duration);
+Tessel::Routine SlideAnchoredY(Tessel::Ref<Tessel::UIRect> rect, std::optional<float> from, float to,
+                               float duration);
 
 }  // namespace Game

@@ -40,13 +40,15 @@ AutoplayPlan AutoplayPlan::Parse(std::string_view text) {
     if (colon != std::string_view::npos && kind == "quality") {
         const float quality = ParseNumber(text.substr(colon + 1), text);
         if (!(quality >= -1 && quality <= 1))
-            throw std::invalid_argument("autoplay plan \"" + std::string(text) + "\": the quality must lie in [-1, 1]");
+            throw std::invalid_argument("autoplay plan \"" + std::string(text) +
+                                        "\": the quality must lie in [-1, 1]");
         return {Mode::Quality, quality};
     }
     if (colon != std::string_view::npos && kind == "time") {
         const float seconds = ParseNumber(text.substr(colon + 1), text);
         if (!(seconds >= 0))
-            throw std::invalid_argument("autoplay plan \"" + std::string(text) + "\": the time must not be negative");
+            throw std::invalid_argument("autoplay plan \"" + std::string(text) +
+                                        "\": the time must not be negative");
         return {Mode::Time, seconds};
     }
     throw std::invalid_argument("autoplay plan \"" + std::string(text) +
@@ -121,7 +123,8 @@ void Autoplayer::BeginLevel(StateManager& manager, double startTime) {
         const double time = Tessel::Time::time();
         self->level_.phases.push_back({now, time - self->levelStart_});
         if (now == GameState::BeforeShot) self->aimingStart_ = time;
-        if (now == GameState::AfterShot && self->aimingStart_) self->level_.releaseTime = time - *self->aimingStart_;
+        if (now == GameState::AfterShot && self->aimingStart_)
+            self->level_.releaseTime = time - *self->aimingStart_;
     });
 }
 
@@ -145,9 +148,11 @@ void Autoplayer::Aim(Tessel::InputState& state, double now) {
         else if (gauge.Progress() >= 1)
             direction = -1;
         const float step = Tessel::Time::deltaTime() * GaugeController::speed;
-        const float next = Tessel::Mathf::Clamp(gauge.Progress() + step * static_cast<float>(direction), -1.0f, 1.0f);
+        const float next =
+            Tessel::Mathf::Clamp(gauge.Progress() + step * static_cast<float>(direction), -1.0f, 1.0f);
         const float quality =
-            (GaugeController::redZoneAngle - std::fabs(next * GaugeController::borderAngle)) / GaugeController::redZoneAngle;
+            (GaugeController::redZoneAngle - std::fabs(next * GaugeController::borderAngle)) /
+            GaugeController::redZoneAngle;
         const float halfQualityStep = step * GaugeController::borderAngle / GaugeController::redZoneAngle / 2;
         press = std::fabs(quality - plan.value) <= halfQualityStep;
     } else if (plan.mode == AutoplayPlan::Mode::Time) {
@@ -178,7 +183,8 @@ std::vector<LevelReport> PlayLevels(Tessel::Engine& engine, const AutoplayOption
     engine.SetInputSource(autoplayer);
     Tessel::Engine::RunLimits limits;
     limits.simulated = true;
-    limits.seconds = std::max(1, options.levels) * (options.levelTimeout + 10);  // a bound, should a level hang
+    limits.seconds =
+        std::max(1, options.levels) * (options.levelTimeout + 10);  // a bound, should a level hang
     engine.Run(limits);
     return autoplayer->Reports();
 }

@@ -17,7 +17,8 @@ void CameraChanger::Update() {
         introScheduled = true;
         Invoke([this] { StartAiming(); }, aimingStartCameraTime);
     }
-    if (officeCeiling && isWinCamera && camera->transform().position().y > officeCeiling->transform().position().y)
+    if (officeCeiling && isWinCamera &&
+        camera->transform().position().y > officeCeiling->transform().position().y)
         officeCeiling->SetActive(false);
 }
 
@@ -38,10 +39,18 @@ void CameraChanger::SwitchTo(Tessel::VirtualCamera* target, float easeTime) {
     target->SetPriority(currentPriority);
 }
 
-void CameraChanger::SetRunCamera() { SwitchTo(runCamera.Get(), runCameraEaseTime); }
-void CameraChanger::SetFailCamera() { SwitchTo(failCamera.Get(), failCameraEaseTime); }
-void CameraChanger::SetBossOfficeCamera() { SwitchTo(bossOfficeCamera.Get(), bossOfficeCameraEaseTime); }
-void CameraChanger::SetJumpCamera() { SwitchTo(jumpCamera.Get(), jumpCameraEaseTime); }
+void CameraChanger::SetRunCamera() {
+    SwitchTo(runCamera.Get(), runCameraEaseTime);
+}
+void CameraChanger::SetFailCamera() {
+    SwitchTo(failCamera.Get(), failCameraEaseTime);
+}
+void CameraChanger::SetBossOfficeCamera() {
+    SwitchTo(bossOfficeCamera.Get(), bossOfficeCameraEaseTime);
+}
+void CameraChanger::SetJumpCamera() {
+    SwitchTo(jumpCamera.Get(), jumpCameraEaseTime);
+}
 
 void CameraChanger::SetWinCamera() {
     isWinCamera = true;

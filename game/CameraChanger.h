@@ -18,7 +18,8 @@ public:
     // Editor-set. The camera carries the CameraBrain that blends between the virtual cameras.
     Tessel::Ref<Tessel::Camera> camera;
     Tessel::Ref<Tessel::VirtualCamera> aimingStartCamera;  // live first by its own priority (at most 100)
-    Tessel::Ref<Tessel::VirtualCamera> aimingCamera, runCamera, winCamera, bossOfficeCamera, jumpCamera, failCamera;
+    Tessel::Ref<Tessel::VirtualCamera> aimingCamera, runCamera, winCamera, bossOfficeCamera, jumpCamera,
+        failCamera;
     float aimingCameraEaseTime = 2;
     float runCameraEaseTime = 3;
     float winCameraEaseTime = 3;

@@ -9,7 +9,8 @@ namespace Game {
 
 std::string DecimalSeparator(std::string_view localeTag) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = icu::Locale::forLanguageTag(icu::StringPiece(localeTag.data(), static_cast<int32_t>(localeTag.size())), status);
+    const icu::Locale locale = icu::Locale::forLanguageTag(
+        icu::StringPiece(localeTag.data(), static_cast<int32_t>(localeTag.size())), status);
     if (U_FAILURE(status)) return ".";
     const icu::DecimalFormatSymbols symbols(locale, status);
     if (U_FAILURE(status)) return ".";
@@ -22,7 +23,8 @@ std::string FormatFixed(double value, int decimals, std::string_view decimalSepa
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);  // the C locale: "." as separator
     std::string text = buffer;
-    if (const auto point = text.find('.'); point != std::string::npos) text.replace(point, 1, decimalSeparator);
+    if (const auto point = text.find('.'); point != std::string::npos)
+        text.replace(point, 1, decimalSeparator);
     return text;
 }
 

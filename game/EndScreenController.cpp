@@ -22,7 +22,9 @@ void EndScreenController::Finish(bool wasWin) {
     if (wasWin) StartCoroutine(MoveDistance());
 }
 
-void EndScreenController::FinishWithDelay(bool wasWin, float delay) { StartCoroutine(DelayFinish(wasWin, delay)); }
+void EndScreenController::FinishWithDelay(bool wasWin, float delay) {
+    StartCoroutine(DelayFinish(wasWin, delay));
+}
 
 Tessel::Routine EndScreenController::DelayFinish(bool wasWin, float delay) {
     co_await Tessel::WaitForSeconds{delay};
@@ -33,8 +35,12 @@ Tessel::Routine EndScreenController::MoveDistance() {
     co_await SlideAnchoredY(&DistanceController::Instance()->Rect(), std::nullopt, 0, 0.5f);
 }
 
-void EndScreenController::RestartLevel() { RestartActiveScene(); }
-void EndScreenController::NextLevel() { LoadNextScene(); }
+void EndScreenController::RestartLevel() {
+    RestartActiveScene();
+}
+void EndScreenController::NextLevel() {
+    LoadNextScene();
+}
 
 void EndScreenController::RestartActiveScene() {
     Tessel::Time::SetTimeScale(1);

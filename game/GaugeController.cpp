@@ -15,7 +15,9 @@ constexpr float slideDuration = 0.25f;
 constexpr float slideDelay = 1.5f;
 }  // namespace
 
-float GaugeController::HiddenY() const { return -rectTrans->size().y; }
+float GaugeController::HiddenY() const {
+    return -rectTrans->size().y;
+}
 
 void GaugeController::Awake() {
     rectTrans = GetComponent<Tessel::UIRect>();
@@ -35,7 +37,9 @@ Tessel::Routine GaugeController::HideWithDelay() {
     co_await SlideAnchoredY(rectTrans, 0, HiddenY(), slideDuration);
 }
 
-void GaugeController::Hide() { StartCoroutine(HideWithDelay()); }
+void GaugeController::Hide() {
+    StartCoroutine(HideWithDelay());
+}
 
 void GaugeController::Update() {
     if (wasShot || StateManager::Instance()->ActualGameState() != GameState::BeforeShot) return;
@@ -43,7 +47,8 @@ void GaugeController::Update() {
         direction = 1;
     else if (progress >= 1)
         direction = -1;
-    progress = Tessel::Mathf::Clamp(progress + Tessel::Time::deltaTime() * speed * static_cast<float>(direction), -1.0f, 1.0f);
+    progress = Tessel::Mathf::Clamp(
+        progress + Tessel::Time::deltaTime() * speed * static_cast<float>(direction), -1.0f, 1.0f);
     arrow->SetLocalEulerAngles({0, 0, -progress * borderAngle});
     if (Tessel::Input::GetMouseButton(0)) Shoot();
 }

@@ -16,7 +16,8 @@ public:
     Tessel::Ref<Tessel::Transform> handShadow;
     Tessel::Ref<Tessel::Camera> uiCamera;
     Tessel::Vector3 handUpRotation, handUpPosition, handDownRotation, handDownPosition;
-    Tessel::Vector3 handShadowUpRotation, handShadowUpPosition, handShadowDownRotation, handShadowDownPosition;
+    Tessel::Vector3 handShadowUpRotation, handShadowUpPosition, handShadowDownRotation,
+        handShadowDownPosition;
 
     void Awake() override;
     void Update() override;

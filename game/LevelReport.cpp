@@ -8,9 +8,12 @@ namespace Game {
 
 const char* ToString(LevelOutcome outcome) {
     switch (outcome) {
-        case LevelOutcome::Win: return "win";
-        case LevelOutcome::Fail: return "fail";
-        case LevelOutcome::Unfinished: return "unfinished";
+        case LevelOutcome::Win:
+            return "win";
+        case LevelOutcome::Fail:
+            return "fail";
+        case LevelOutcome::Unfinished:
+            return "unfinished";
     }
     return "unfinished";
 }
@@ -20,8 +23,8 @@ std::string FormatLine(const LevelReport& report) {
     if (report.quality) std::snprintf(quality, sizeof quality, "%.3f", static_cast<double>(*report.quality));
     if (report.releaseTime) std::snprintf(release, sizeof release, "%.2f s", *report.releaseTime);
     std::snprintf(line, sizeof line, "level %d  quality %s  release %s  distance %.2f  %s  time %.2f s",
-                  report.levelIndex, quality, release, static_cast<double>(report.distance), ToString(report.outcome),
-                  report.levelTime);
+                  report.levelIndex, quality, release, static_cast<double>(report.distance),
+                  ToString(report.outcome), report.levelTime);
     return line;
 }
 

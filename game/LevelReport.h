@@ -19,12 +19,12 @@ struct PhaseChange {
 enum class LevelOutcome { Win, Fail, Unfinished };
 
 struct LevelReport {
-    int levelIndex = 0;                  // build index of the level's scene
-    std::optional<float> quality;        // the gauge's result, when the player pressed
-    std::optional<double> releaseTime;   // wind-up seconds until the body left the hand
-    float distance = 0;                  // beyond the zero line, when the level ended
+    int levelIndex = 0;                 // build index of the level's scene
+    std::optional<float> quality;       // the gauge's result, when the player pressed
+    std::optional<double> releaseTime;  // wind-up seconds until the body left the hand
+    float distance = 0;                 // beyond the zero line, when the level ended
     LevelOutcome outcome = LevelOutcome::Unfinished;
-    double levelTime = 0;                // seconds from the scene build to the end screen
+    double levelTime = 0;  // seconds from the scene build to the end screen
     std::vector<PhaseChange> phases;
 };
 

@@ -55,7 +55,8 @@ namespace {
 constexpr int segmentsPerHalf = 6;
 const Vector3 heldBagOffset{0, 1.9f, 0.3f};  // above the thrower's head, from its feet
 
-GameObject& WorldObject(const char* name, Vector3 position, int layer = IDOfLayer::Default, Transform* parent = nullptr) {
+GameObject& WorldObject(const char* name, Vector3 position, int layer = IDOfLayer::Default,
+                        Transform* parent = nullptr) {
     GameObject& object = GameObject::Create(name, parent);
     object.SetLayer(layer);
     if (parent)
@@ -86,7 +87,8 @@ Tessel::VirtualCamera& VirtualCameraAt(const char* name, Vector3 position, Trans
 }
 
 // A UI rectangle anchored at `anchor` of its parent, its pivot at `pivot`.
-GameObject& UIObject(const char* name, Transform& parent, Vector2 anchor, Vector2 pivot, Vector2 size, Vector2 position) {
+GameObject& UIObject(const char* name, Transform& parent, Vector2 anchor, Vector2 pivot, Vector2 size,
+                     Vector2 position) {
     GameObject& object = GameObject::Create(name, &parent);
     object.SetLayer(IDOfLayer::UI);
     auto& rect = object.AddComponent<UIRect>();
@@ -119,9 +121,11 @@ GameObject& FullScreen(const char* name, Transform& parent, Color color) {
 GameObject& EndScreen(const char* name, const char* title, const char* buttonName, const char* buttonLabel,
                       Transform& canvas, Color tint, const std::function<void(Tessel::Button&)>& bind) {
     GameObject& screen = FullScreen(name, canvas, tint);
-    GameObject& heading = UIObject("Title", screen.transform(), {0.5f, 0.65f}, {0.5f, 0.5f}, {900, 200}, {0, 0});
+    GameObject& heading =
+        UIObject("Title", screen.transform(), {0.5f, 0.65f}, {0.5f, 0.5f}, {900, 200}, {0, 0});
     heading.AddComponent<Tessel::Text>().SetText(title);
-    GameObject& button = UIObject(buttonName, screen.transform(), {0.5f, 0.3f}, {0.5f, 0.5f}, {560, 180}, {0, 0});
+    GameObject& button =
+        UIObject(buttonName, screen.transform(), {0.5f, 0.3f}, {0.5f, 0.5f}, {560, 180}, {0, 0});
     AddImage(button, {0.95f, 0.75f, 0.2f, 1});
     bind(button.AddComponent<Tessel::Button>());
     GameObject& label = UIObject("Label", button.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {560, 180}, {0, 0});
@@ -146,14 +150,16 @@ StrengthUIController& BuildStrengthMeter(Transform& canvas) {
     constexpr int segments = 2 * segmentsPerHalf;
     for (int i = 0; i < segments; ++i) {
         const float x = (static_cast<float>(i) - (segments - 1) / 2.0f) * 58;
-        GameObject& segment = UIObject("Segment", meter.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {50, 50}, {x, 0});
+        GameObject& segment =
+            UIObject("Segment", meter.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {50, 50}, {x, 0});
         AddImage(segment, Color::Gray());
         GameObject& lit = UIObject("Lit", segment.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {50, 50}, {0, 0});
         const float heat = std::abs(static_cast<float>(i) - (segments - 1) / 2.0f) / (segments / 2.0f);
         AddImage(lit, Color::Lerp(Color::Yellow(), Color::Red(), heat));
         auto& part = segment.AddComponent<StrengthPart>();
         part.enabledPart = &lit;
-        if (i == 0 || i == segments - 1) part.particles = &segment.AddComponent<Tessel::ParticleEffect>(0.5f, true);
+        if (i == 0 || i == segments - 1)
+            part.particles = &segment.AddComponent<Tessel::ParticleEffect>(0.5f, true);
     }
     auto& controller = meter.AddComponent<StrengthUIController>();
     controller.loadingTime = 2.5f;
@@ -194,13 +200,13 @@ void BuildLevel(const LevelDefinition& level) {
 
     // Ground, zero line and scenery.
     const float groundStart = -6;
-    Shape("Ground", {0, -0.5f, groundStart + level.groundLength / 2}, PrimitiveShape::Box, {24, 1, level.groundLength},
-          {0.35f, 0.6f, 0.3f, 1}, IDOfLayer::Ground)
+    Shape("Ground", {0, -0.5f, groundStart + level.groundLength / 2}, PrimitiveShape::Box,
+          {24, 1, level.groundLength}, {0.35f, 0.6f, 0.3f, 1}, IDOfLayer::Ground)
         .AddComponent<Tessel::BoxCollider>(Vector3{24, 1, level.groundLength})
         .SetMaterial({0.9f, 0.05f});
     GameObject& pointZero = WorldObject("PointZero", {0, 0, 0});
-    GameObject& zeroLine = Shape("ZeroLine", {0, 0.01f, level.zeroLineDistance}, PrimitiveShape::Plane, {24, 1, 0.2f},
-                                 Color::White(), IDOfLayer::GroundForProjector);
+    GameObject& zeroLine = Shape("ZeroLine", {0, 0.01f, level.zeroLineDistance}, PrimitiveShape::Plane,
+                                 {24, 1, 0.2f}, Color::White(), IDOfLayer::GroundForProjector);
     Shape("Sign", {6, 3, level.groundLength * 0.6f}, PrimitiveShape::Box, {2, 2, 0.2f}, Color::Yellow())
         .AddComponent<RotateMe>();
 
@@ -208,9 +214,11 @@ void BuildLevel(const LevelDefinition& level) {
     GameObject& thrower = Shape("Thrower", {0, 0.9f, 0}, PrimitiveShape::Capsule, {0.6f, 1.8f, 0.6f},
                                 {0.2f, 0.4f, 0.9f, 1}, IDOfLayer::Character);
     auto& animator = thrower.AddComponent<Tessel::Animator>();
-    GameObject& heldBag = Shape("HeldBag", heldBagOffset - Vector3{0, 0.9f, 0}, PrimitiveShape::Box, {0.5f, 0.35f, 0.7f},
-                                {0.6f, 0.4f, 0.2f, 1}, IDOfLayer::Character, &thrower.transform());
-    GameObject& direction = WorldObject("ThrowingDirection", {0, 0, 0}, IDOfLayer::Default, &thrower.transform());
+    GameObject& heldBag =
+        Shape("HeldBag", heldBagOffset - Vector3{0, 0.9f, 0}, PrimitiveShape::Box, {0.5f, 0.35f, 0.7f},
+              {0.6f, 0.4f, 0.2f, 1}, IDOfLayer::Character, &thrower.transform());
+    GameObject& direction =
+        WorldObject("ThrowingDirection", {0, 0, 0}, IDOfLayer::Default, &thrower.transform());
     direction.transform().SetLocalEulerAngles({-level.launchPitch, level.launchYaw, 0});
     std::vector<Tessel::Ref<GameObject>> dresses;
     const Color outfits[] = {{0.9f, 0.2f, 0.2f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.9f, 0.9f, 0.9f, 1}};
@@ -221,8 +229,8 @@ void BuildLevel(const LevelDefinition& level) {
         dresses.emplace_back(&dress);
     }
 
-    GameObject& bagObject = Shape("Bag", heldBagOffset, PrimitiveShape::Box, {0.5f, 0.35f, 0.7f}, {0.6f, 0.4f, 0.2f, 1},
-                                  IDOfLayer::Crate);
+    GameObject& bagObject = Shape("Bag", heldBagOffset, PrimitiveShape::Box, {0.5f, 0.35f, 0.7f},
+                                  {0.6f, 0.4f, 0.2f, 1}, IDOfLayer::Crate);
     bagObject.AddComponent<Tessel::BoxCollider>(Vector3{0.5f, 0.35f, 0.7f}).SetMaterial({0.9f, 0.05f});
     auto& bag = bagObject.AddComponent<Tessel::Rigidbody>();
     bag.SetMass(2);
@@ -231,7 +239,8 @@ void BuildLevel(const LevelDefinition& level) {
 
     std::vector<Tessel::Ref<Tessel::ParticleEffect>> confetti;
     for (float side : {-3.0f, 3.0f})
-        confetti.emplace_back(&WorldObject("Confetti", {side, 0, level.zeroLineDistance}).AddComponent<Tessel::ParticleEffect>(2.0f));
+        confetti.emplace_back(&WorldObject("Confetti", {side, 0, level.zeroLineDistance})
+                                   .AddComponent<Tessel::ParticleEffect>(2.0f));
 
     auto& throwing = thrower.AddComponent<ThrowingController>();
     throwing.playerAnimator = &animator;
@@ -250,7 +259,8 @@ void BuildLevel(const LevelDefinition& level) {
     mainCamera.AddComponent<Tessel::CameraBrain>();
     Transform& bagTransform = bagObject.transform();
     cameras.camera = &camera;
-    cameras.aimingStartCamera = &VirtualCameraAt("CM AimingStart", {4, 2.5f, 3}, &thrower.transform(), introCameraPriority);
+    cameras.aimingStartCamera =
+        &VirtualCameraAt("CM AimingStart", {4, 2.5f, 3}, &thrower.transform(), introCameraPriority);
     cameras.aimingCamera = &VirtualCameraAt("CM Aiming", {1.2f, 2.6f, -4}, &zeroLine.transform());
     auto& run = VirtualCameraAt("CM Run", {0, 0, 0}, &bagTransform);
     run.SetFollow(&bagTransform);
@@ -268,16 +278,17 @@ void BuildLevel(const LevelDefinition& level) {
     cameras.bossOfficeCamera = &VirtualCameraAt("CM BossOffice", {8, 3, 0}, &thrower.transform());
     if (level.withJumpCamera) cameras.jumpCamera = &VirtualCameraAt("CM Jump", {0, 6, -3}, &bagTransform);
     if (level.withBoss) {
-        GameObject& animatedBoss = Shape("AnimatedBoss", {5, 0.9f, 2}, PrimitiveShape::Capsule, {0.7f, 1.8f, 0.7f},
-                                         {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
-        GameObject& rigidbodyBoss = Shape("RigidbodyBoss", {5, 0.9f, 2}, PrimitiveShape::Box, {0.7f, 1.8f, 0.7f},
-                                          {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
+        GameObject& animatedBoss = Shape("AnimatedBoss", {5, 0.9f, 2}, PrimitiveShape::Capsule,
+                                         {0.7f, 1.8f, 0.7f}, {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
+        GameObject& rigidbodyBoss = Shape("RigidbodyBoss", {5, 0.9f, 2}, PrimitiveShape::Box,
+                                          {0.7f, 1.8f, 0.7f}, {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
         rigidbodyBoss.AddComponent<Tessel::BoxCollider>(Vector3{0.7f, 1.8f, 0.7f});
         rigidbodyBoss.AddComponent<Tessel::Rigidbody>().SetMass(80);
         rigidbodyBoss.SetActive(false);
         cameras.animatedBoss = &animatedBoss;
         cameras.rigidbodyBoss = &rigidbodyBoss;
-        cameras.officeCeiling = &Shape("OfficeCeiling", {5, 4, 2}, PrimitiveShape::Box, {6, 0.2f, 6}, Color::Gray());
+        cameras.officeCeiling =
+            &Shape("OfficeCeiling", {5, 4, 2}, PrimitiveShape::Box, {6, 0.2f, 6}, Color::Gray());
     }
 
     // The UI: an overlay canvas in screen pixels, and the camera the hand maps the pointer through.

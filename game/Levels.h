@@ -19,7 +19,7 @@ struct LevelDefinition {
     float groundLength;      // metres of ground ahead of the thrower
     float zeroLineDistance;  // metres from the thrower's feet to the zero line
     bool withJumpCamera;
-    bool withBoss;           // an animated figure swapped for its physics version, under a ceiling
+    bool withBoss;  // an animated figure swapped for its physics version, under a ceiling
 };
 
 const std::vector<LevelDefinition>& LevelDefinitions();

@@ -10,6 +10,8 @@ void NextLevelButtonController::Awake() {
     if (!nextLevelButton) Tessel::Debug::Log("Button component not found on NextLevelButton", this);
 }
 
-void NextLevelButtonController::LoadNextLevel() { EndScreenController::LoadNextScene(); }
+void NextLevelButtonController::LoadNextLevel() {
+    EndScreenController::LoadNextScene();
+}
 
 }  // namespace Game

@@ -4,6 +4,8 @@
 
 namespace Game {
 
-void RestartLevelController::RestartLevel() { EndScreenController::RestartActiveScene(); }
+void RestartLevelController::RestartLevel() {
+    EndScreenController::RestartActiveScene();
+}
 
 }  // namespace Game

@@ -5,14 +5,18 @@
 
 namespace Game {
 
-void RotateMe::Awake() { SetEnabled(false); }
+void RotateMe::Awake() {
+    SetEnabled(false);
+}
 
 void RotateMe::OnBecameVisible() {
     SetEnabled(true);
     if (playAtStart) isPlaying = true;
 }
 
-void RotateMe::OnBecameInvisible() { SetEnabled(false); }
+void RotateMe::OnBecameInvisible() {
+    SetEnabled(false);
+}
 
 void RotateMe::Update() {
     if (isPlaying) transform().Rotate(rotateVector * Tessel::Time::deltaTime());

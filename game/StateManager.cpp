@@ -4,10 +4,14 @@ namespace Game {
 
 const char* ToString(GameState state) {
     switch (state) {
-        case GameState::StartOfGame: return "StartOfGame";
-        case GameState::BeforeShot: return "BeforeShot";
-        case GameState::AfterShot: return "AfterShot";
-        case GameState::Scores: return "Scores";
+        case GameState::StartOfGame:
+            return "StartOfGame";
+        case GameState::BeforeShot:
+            return "BeforeShot";
+        case GameState::AfterShot:
+            return "AfterShot";
+        case GameState::Scores:
+            return "Scores";
     }
     return "0";
 }
@@ -33,6 +37,8 @@ void StateManager::Awake() {
     if (!wasStart) ChangeGameStateTo(GameState::StartOfGame);
 }
 
-void StateManager::OnDestroy() { OnGameStateChange.RemoveAllListeners(); }
+void StateManager::OnDestroy() {
+    OnGameStateChange.RemoveAllListeners();
+}
 
 }  // namespace Game

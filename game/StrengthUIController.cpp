@@ -11,7 +11,8 @@ namespace Game {
 void StrengthUIController::Awake() {
     const int n = transform().childCount();
     auto partUnder = [this](int child) {
-        return Tessel::Ref<StrengthPart>(transform().GetChild(child).gameObject().GetComponentInChildren<StrengthPart>(true));
+        return Tessel::Ref<StrengthPart>(
+            transform().GetChild(child).gameObject().GetComponentInChildren<StrengthPart>(true));
     };
     for (int i = 0; i < n / 2; ++i) leftParts.push_back(partUnder(i));
     for (int i = n - 1; i >= n / 2; --i) rightParts.push_back(partUnder(i));
@@ -29,7 +30,8 @@ void StrengthUIController::Update() {
         isFinished = true;  // this frame still completes
     }
     const float gain = strengthGain(t);
-    progress = Tessel::Mathf::Min(t + gain * static_cast<float>(direction) * Tessel::Time::deltaTime() / loadingTime, 1.0f);
+    progress = Tessel::Mathf::Min(
+        t + gain * static_cast<float>(direction) * Tessel::Time::deltaTime() / loadingTime, 1.0f);
     if (leftParts.empty()) return;  // a meter without segments only keeps its level
     const int last = static_cast<int>(leftParts.size()) - 1;
     // Clamped: a long frame while emptying can take the level far enough below 0 to point before

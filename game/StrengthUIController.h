@@ -16,7 +16,9 @@ class StrengthUIController : public Tessel::Component {
 public:
     // Editor-set.
     float loadingTime = 4;  // time scale of one fill, seconds
-    std::function<float(float)> strengthGain = [](float) { return 1.0f; };  // fill speed over the fill level [0, 1]
+    std::function<float(float)> strengthGain = [](float) {
+        return 1.0f;
+    };  // fill speed over the fill level [0, 1]
 
     // Children 0 .. n/2 − 1 give the left half in order, children n − 1 down to n/2 the right half
     // (outermost first); every segment starts dark.

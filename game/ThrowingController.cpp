@@ -21,7 +21,8 @@ void ThrowingController::Awake() {
 }
 
 void ThrowingController::SetStartTime(GameState newState, GameState lastState) {
-    if (newState == GameState::BeforeShot && lastState == GameState::StartOfGame) startTime = Tessel::Time::time();
+    if (newState == GameState::BeforeShot && lastState == GameState::StartOfGame)
+        startTime = Tessel::Time::time();
 }
 
 void ThrowingController::Shoot(float force) {
@@ -50,7 +51,8 @@ void ThrowingController::Update() {
     if (Tessel::Input::GetKeyDown(Tessel::KeyCode::R)) EndScreenController::RestartActiveScene();
 
     StateManager& state = *StateManager::Instance();
-    if (state.ActualGameState() != GameState::BeforeShot && state.ActualGameState() != GameState::AfterShot) return;
+    if (state.ActualGameState() != GameState::BeforeShot && state.ActualGameState() != GameState::AfterShot)
+        return;
 
     if (isFlying && DistanceController::Instance()->distance > 0 && !wasFinished &&
         bag->velocity().SqrMagnitude() <= 0.001f) {
@@ -72,9 +74,11 @@ void ThrowingController::Update() {
     }
 
     if (t < slowThrowTime)
-        playerAnimator->SetFloat("slowThrowSpeed", Tessel::Mathf::Lerp(slowThrowSpeedMin, slowThrowSpeedMax, t / 2));
+        playerAnimator->SetFloat("slowThrowSpeed",
+                                 Tessel::Mathf::Lerp(slowThrowSpeedMin, slowThrowSpeedMax, t / 2));
     else if (t < strongThrowTime)
-        playerAnimator->SetFloat("strongThrowSpeed", Tessel::Mathf::Lerp(strongThrowSpeedMin, strongThrowSpeedMax, t / 5));
+        playerAnimator->SetFloat("strongThrowSpeed",
+                                 Tessel::Mathf::Lerp(strongThrowSpeedMin, strongThrowSpeedMax, t / 5));
 
     if (t > slowThrowTime && lastAccelerationTime <= slowThrowTime) {
         playerAnimator->SetBool("harderThrow", true);

@@ -27,10 +27,10 @@ public:
 
     // Editor-set.
     Tessel::Ref<Tessel::Animator> playerAnimator;
-    Tessel::Ref<Tessel::Rigidbody> bag;               // the thrown body; inactive until the release
-    Tessel::Ref<Tessel::GameObject> animatedBag;      // the body as held during the wind-up
-    Tessel::Ref<Tessel::Transform> throwingDirection; // its forward axis is the launch direction
-    float strength = 0;                               // launch speed of a full-force throw
+    Tessel::Ref<Tessel::Rigidbody> bag;                // the thrown body; inactive until the release
+    Tessel::Ref<Tessel::GameObject> animatedBag;       // the body as held during the wind-up
+    Tessel::Ref<Tessel::Transform> throwingDirection;  // its forward axis is the launch direction
+    float strength = 0;                                // launch speed of a full-force throw
     std::vector<Tessel::Ref<Tessel::ParticleEffect>> winThrowFX;
     std::vector<Tessel::Ref<Tessel::GameObject>> dresses;
 

@@ -10,7 +10,9 @@
 namespace Game {
 namespace {
 
-Tessel::CameraBrain& Brain() { return *CameraChanger::Instance()->camera->GetComponent<Tessel::CameraBrain>(); }
+Tessel::CameraBrain& Brain() {
+    return *CameraChanger::Instance()->camera->GetComponent<Tessel::CameraBrain>();
+}
 
 TEST(GameCameras, EachSwitchRaisesThePriorityByOneAndSetsThatCamerasEaseTime) {
     LevelFixture level;
@@ -32,7 +34,11 @@ TEST(GameCameras, EachSwitchRaisesThePriorityByOneAndSetsThatCamerasEaseTime) {
     EXPECT_FLOAT_EQ(Brain().defaultBlend().time, 3);
 
     // Scene-binding switches; switching to the live camera again only raises it once more.
-    struct Switch { void (CameraChanger::*call)(); Tessel::Ref<Tessel::VirtualCamera> CameraChanger::*target; float ease; };
+    struct Switch {
+        void (CameraChanger::*call)();
+        Tessel::Ref<Tessel::VirtualCamera> CameraChanger::*target;
+        float ease;
+    };
     const Switch switches[] = {
         {&CameraChanger::SetWinCamera, &CameraChanger::winCamera, 3},
         {&CameraChanger::SetBossOfficeCamera, &CameraChanger::bossOfficeCamera, 3},

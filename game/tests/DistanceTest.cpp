@@ -20,7 +20,8 @@ class GameDecimalSeparator : public ::testing::TestWithParam<SeparatorCase> {};
 
 TEST_P(GameDecimalSeparator, ComesFromTheLocale) {
     EXPECT_EQ(DecimalSeparator(GetParam().locale), GetParam().separator);
-    EXPECT_EQ(FormatFixed(12.345, 2, DecimalSeparator(GetParam().locale)), std::string("12") + GetParam().separator + "35");
+    EXPECT_EQ(FormatFixed(12.345, 2, DecimalSeparator(GetParam().locale)),
+              std::string("12") + GetParam().separator + "35");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, GameDecimalSeparator,

@@ -12,7 +12,9 @@
 namespace Game {
 namespace {
 
-int ActiveIndex() { return Tessel::SceneManager::GetActiveScene().buildIndex(); }
+int ActiveIndex() {
+    return Tessel::SceneManager::GetActiveScene().buildIndex();
+}
 
 class GameLevelJump : public ::testing::TestWithParam<int> {};
 
@@ -82,13 +84,19 @@ TEST(GameNextLevelButton, FindsItsButtonOrLogsThatThereIsNone) {
     engine.AddScene("Screens", [](Tessel::Scene&) {
         auto& withButton = Tessel::GameObject::Create("NextLevelButton");
         withButton.AddComponent<Tessel::Button>();
-        Tessel::GameObject::Create("Found").AddComponent<NextLevelButtonController>().nextLevelButtonObject = &withButton;
+        Tessel::GameObject::Create("Found").AddComponent<NextLevelButtonController>().nextLevelButtonObject =
+            &withButton;
         auto& bare = Tessel::GameObject::Create("Bare");
-        Tessel::GameObject::Create("Missing").AddComponent<NextLevelButtonController>().nextLevelButtonObject = &bare;
+        Tessel::GameObject::Create("Missing")
+            .AddComponent<NextLevelButtonController>()
+            .nextLevelButtonObject = &bare;
     });
     engine.LoadScene(0);
-    EXPECT_NE(Tessel::GameObject::Find("Found")->GetComponent<NextLevelButtonController>()->NextLevelButton(), nullptr);
-    EXPECT_EQ(Tessel::GameObject::Find("Missing")->GetComponent<NextLevelButtonController>()->NextLevelButton(), nullptr);
+    EXPECT_NE(Tessel::GameObject::Find("Found")->GetComponent<NextLevelButtonController>()->NextLevelButton(),
+              nullptr);
+    EXPECT_EQ(
+        Tessel::GameObject::Find("Missing")->GetComponent<NextLevelButtonController>()->NextLevelButton(),
+        nullptr);
     EXPECT_EQ(log.Count(Tessel::LogType::Info, "Button component not found on NextLevelButton"), 1);
 
     // Its jump is the end screen's: on the only scene of this build, back to scene 0.

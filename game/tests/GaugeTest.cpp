@@ -11,7 +11,7 @@ namespace Game {
 namespace {
 
 struct NeedleCase {
-    float angle;    // needle's local z rotation, degrees (negative: the right-hand side)
+    float angle;  // needle's local z rotation, degrees (negative: the right-hand side)
     float quality;
 };
 
@@ -26,7 +26,8 @@ TEST_P(GameGaugeQuality, FollowsTheNeedleAngle) {
 
 INSTANTIATE_TEST_SUITE_P(Needle, GameGaugeQuality,
                          ::testing::Values(NeedleCase{0, 1}, NeedleCase{61.75f, 0}, NeedleCase{-61.75f, 0},
-                                           NeedleCase{87, (61.75f - 87) / 61.75f}, NeedleCase{-87, (61.75f - 87) / 61.75f},
+                                           NeedleCase{87, (61.75f - 87) / 61.75f},
+                                           NeedleCase{-87, (61.75f - 87) / 61.75f},
                                            NeedleCase{30.875f, 0.5f}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
@@ -52,7 +53,8 @@ TEST(GameGauge, HoldBegunBeforeAimingShootsOnTheFirstAimingFrameJustBelowFullQua
     GaugeController& gauge = *GaugeController::Instance();
     const float oneStep = static_cast<float>(LevelFixture::frame) * GaugeController::speed;
     EXPECT_FLOAT_EQ(gauge.Progress(), oneStep);
-    const float expected = (GaugeController::redZoneAngle - oneStep * GaugeController::borderAngle) / GaugeController::redZoneAngle;
+    const float expected = (GaugeController::redZoneAngle - oneStep * GaugeController::borderAngle) /
+                           GaugeController::redZoneAngle;
     EXPECT_NEAR(gauge.GetResultAndStopArrowMovement(), expected, 1e-4f);
     EXPECT_NEAR(ThrowingController::Instance()->FinishTime(), 2 + 3 * expected, 1e-3f);
 

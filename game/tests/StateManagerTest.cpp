@@ -39,7 +39,8 @@ TEST_F(GameStateManager, StartsInStartOfGameAndOnlySceneListenersHearTheFirstCha
 
 TEST_F(GameStateManager, SettingTheCurrentPhaseRaisesNothing) {
     std::vector<Change> seen;
-    manager->OnGameStateChange.AddListener([&](GameState now, GameState last) { seen.emplace_back(now, last); });
+    manager->OnGameStateChange.AddListener(
+        [&](GameState now, GameState last) { seen.emplace_back(now, last); });
     manager->SetActualGameState(GameState::StartOfGame);
     EXPECT_TRUE(seen.empty());
     manager->SetActualGameState(GameState::BeforeShot);

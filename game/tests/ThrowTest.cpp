@@ -17,9 +17,15 @@
 namespace Game {
 namespace {
 
-Tessel::Animator& Animator() { return *ThrowingController::Instance()->playerAnimator; }
-bool FailScreenUp() { return EndScreenController::Instance()->failScreen->activeSelf(); }
-bool WinScreenUp() { return EndScreenController::Instance()->winScreen->activeSelf(); }
+Tessel::Animator& Animator() {
+    return *ThrowingController::Instance()->playerAnimator;
+}
+bool FailScreenUp() {
+    return EndScreenController::Instance()->failScreen->activeSelf();
+}
+bool WinScreenUp() {
+    return EndScreenController::Instance()->winScreen->activeSelf();
+}
 
 // A level stepped into aiming, with the wind-up clock's start remembered.
 class GameThrow : public ::testing::Test {
@@ -29,7 +35,9 @@ protected:
         aimingStart_ = Tessel::Time::time();
     }
     double WindUp() const { return Tessel::Time::time() - aimingStart_; }
-    void StepWindUpTo(double seconds) { level_.StepUntil([&] { return WindUp() >= seconds; }); }
+    void StepWindUpTo(double seconds) {
+        level_.StepUntil([&] { return WindUp() >= seconds; });
+    }
 
     LevelFixture level_;
     double aimingStart_ = 0;
@@ -67,7 +75,9 @@ TEST_P(GameThrowRelease, ComesAtTwoPlusThreeTimesQualityAtStrengthTimesHalfPlusH
 }
 
 INSTANTIATE_TEST_SUITE_P(Qualities, GameThrowRelease, ::testing::Values(1.0f, 0.5f, 0.1f),
-                         [](const auto& info) { return "Quality" + std::to_string(static_cast<int>(info.param * 100)); });
+                         [](const auto& info) {
+                             return "Quality" + std::to_string(static_cast<int>(info.param * 100));
+                         });
 
 TEST_F(GameThrow, WindUpSpeedsUpAndSignalsTheHarderThrowOnceAtTwoSeconds) {
     StepWindUpTo(1.0);
@@ -113,7 +123,8 @@ TEST_F(GameThrow, NothingThrownByFiveSecondsFailsAtOnceOnTheFailCamera) {
     EXPECT_TRUE(Animator().GetBool("notThrownFail"));
     CameraChanger& cameras = *CameraChanger::Instance();
     EXPECT_EQ(cameras.failCamera->priority(), cameras.CurrentPriority());
-    EXPECT_FLOAT_EQ(cameras.camera->GetComponent<Tessel::CameraBrain>()->defaultBlend().time, cameras.failCameraEaseTime);
+    EXPECT_FLOAT_EQ(cameras.camera->GetComponent<Tessel::CameraBrain>()->defaultBlend().time,
+                    cameras.failCameraEaseTime);
     EXPECT_FALSE(FailScreenUp());
     level_.engine.StepSeconds(2.05, LevelFixture::frame);
     EXPECT_TRUE(FailScreenUp());
@@ -155,7 +166,8 @@ TEST(GameThrowDress, ShowsTheStoredOutfitOnlyAndNoneBeyondTheList) {
         Tessel::Store().SetInt("CurrentDress", stored);
         thrower.ChooseDress();
         for (int i = 0; i < static_cast<int>(thrower.dresses.size()); ++i)
-            EXPECT_EQ(thrower.dresses[i]->activeSelf(), i == stored) << "stored " << stored << ", outfit " << i;
+            EXPECT_EQ(thrower.dresses[i]->activeSelf(), i == stored)
+                << "stored " << stored << ", outfit " << i;
     }
 }
 
