@@ -38,7 +38,7 @@ const std::vector<std::string>* CallCategories::Get() {
 Logger::Logger() {
     outputConfigurations_.store(std::make_shared<const Records>());
     builtInOutputConfiguration_ = ProcessConfig(std::make_shared<DefaultOutputConfig>(), Records{});
-    outputConfigurations_.store(std::make_shared<const Records>(Records{builtInOutputConfiguration_}));
+    Publish(Records{builtInOutputConfiguration_});
 }
 
 Logger::~Logger() = default;
@@ -50,6 +50,7 @@ void Logger::LoadConfigurations(std::vector<std::unique_ptr<ILoggerOutputConfigL
 
 template <class WriteTo>
 void Logger::Dispatch(std::uint32_t priority, Severity severity, CallSite site, const WriteTo& writeTo) {
+    if (!Passes(severity, acceptedSeverities_.load(std::memory_order_acquire))) return;
     std::shared_ptr<const Records> records = outputConfigurations_.load();
     CallCategories categories(site);
     for (const auto& record : *records) {
@@ -144,6 +145,15 @@ void Logger::UpdateDefaultConfiguration(const Records& records) {
     SetDefaultOutputConfiguration(disabling != records.end() ? *disabling : builtInOutputConfiguration_);
 }
 
+void Logger::Publish(Records records) {
+    Severity accepted = Severity::None;
+    for (const auto& record : records)
+        if (record->output) accepted = accepted | record->typeFilter;
+    // The list first: a thread that sees the wider mask must find the record that widened it.
+    outputConfigurations_.store(std::make_shared<const Records>(std::move(records)));
+    acceptedSeverities_.store(accepted, std::memory_order_release);
+}
+
 void Logger::AddConfig(std::shared_ptr<ILoggerOutputConfig> config) {
     if (!config) return;
     std::lock_guard lock(changeMutex_);
@@ -153,7 +163,7 @@ void Logger::AddConfig(std::shared_ptr<ILoggerOutputConfig> config) {
     if (config->DisableBuiltInOutput()) std::erase(records, builtInOutputConfiguration_);
     records.push_back(std::move(record));
     UpdateDefaultConfiguration(records);
-    outputConfigurations_.store(std::make_shared<const Records>(std::move(records)));
+    Publish(std::move(records));
 }
 
 void Logger::RemoveConfig(const ILoggerOutputConfig* config) {
@@ -169,7 +179,7 @@ void Logger::RemoveConfig(const ILoggerOutputConfig* config) {
                      [](const auto& record) { return record->config->DisableBuiltInOutput(); }))
         records.push_back(builtInOutputConfiguration_);
     UpdateDefaultConfiguration(records);
-    outputConfigurations_.store(std::make_shared<const Records>(std::move(records)));
+    Publish(std::move(records));
 }
 
 bool Logger::CanDisplayLog(std::uint32_t priority, Severity severity, CallCategories& categories) const {

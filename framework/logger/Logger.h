@@ -138,8 +138,12 @@ private:
     std::shared_ptr<const OutputConfiguration> ProcessConfig(const std::shared_ptr<ILoggerOutputConfig>& config,
                                                              const Records& records);
     void UpdateDefaultConfiguration(const Records& records);
+    void Publish(Records records);
 
     std::atomic<std::shared_ptr<const Records>> outputConfigurations_;
+    // The severities some record with an output lets through: a message outside it is dropped
+    // before the list is even read.
+    std::atomic<Severity> acceptedSeverities_{Severity::None};
     std::atomic<std::shared_ptr<const OutputConfiguration>> defaultOutputConfiguration_;
     std::shared_ptr<const OutputConfiguration> builtInOutputConfiguration_;
     std::atomic<bool> autogenerateCategories_{true};
