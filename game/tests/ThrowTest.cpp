@@ -201,5 +201,23 @@ TEST_P(GameLevelTuning, GoodAndWeakThrowsBothWinTheGoodOneFarther) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, GameLevelTuning, ::testing::Values(0, 1, 2));
 
+TEST(GameThrowShort, BodyRestingShortOfTheLineNeverWinsAndTheAutoplayerGivesUpWithTheRestartKey) {
+    TestEngine engine;
+    AddLevelScenes(engine);
+    engine.LoadScene(0);
+    DistanceController::Instance()->pointZeroLine->SetPosition({0, 0, 500});  // out of reach
+    AutoplayOptions options;
+    options.plans = {AutoplayPlan::Parse("quality:0.9")};
+    options.levels = 1;
+    options.levelTimeout = 15;
+    const auto reports = PlayLevels(engine, options);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].outcome, LevelOutcome::Unfinished);
+    EXPECT_FLOAT_EQ(reports[0].distance, 0);
+    EXPECT_EQ(reports[0].phases.back().state, GameState::AfterShot);
+    EXPECT_FALSE(Animator().GetBool("win"));
+    EXPECT_LE(ThrowingController::Instance()->bag->velocity().SqrMagnitude(), 0.001f);  // at rest
+}
+
 }  // namespace
 }  // namespace Game
