@@ -13,6 +13,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/Transform.h"
 
 namespace Tessel {
 
