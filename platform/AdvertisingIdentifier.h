@@ -29,7 +29,8 @@ public:
     // when none was installed). Main thread only.
     static bool RequestAdvertisingIdentifierAsync(AdvertisingIdentifierCallback callback);
     // Installs `source` (null restores the default); returns the one installed before.
-    static std::shared_ptr<AdvertisingIdentifierSource> SetSource(std::shared_ptr<AdvertisingIdentifierSource> source);
+    static std::shared_ptr<AdvertisingIdentifierSource> SetSource(
+        std::shared_ptr<AdvertisingIdentifierSource> source);
 };
 
 // Answers from a device profile: unsupported when `identifierRequestSupported` is false, else once
@@ -52,7 +53,8 @@ public:
     bool Request(AdvertisingIdentifierCallback callback) override;
     int RequestCount() const { return static_cast<int>(callbacks_.size()); }
     // Calls the callback of the latest request. Requires at least one request.
-    void Answer(bool trackingEnabled, const std::string& advertisingId = "00000000-0000-0000-0000-000000000000",
+    void Answer(bool trackingEnabled,
+                const std::string& advertisingId = "00000000-0000-0000-0000-000000000000",
                 const std::string& error = {});
 
 private:

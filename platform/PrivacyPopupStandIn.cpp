@@ -18,7 +18,8 @@ PrivacyPopupSettings PrivacyPopupSettings::FromProfile(const DeviceProfile& prof
         settings.closeAfterSeconds = delay->get<double>();
     } else {
         throw ProfileError(
-            "device profile: field \"plugins.privacyPopup.closeAfterSeconds\" must be a number of seconds (not "
+            "device profile: field \"plugins.privacyPopup.closeAfterSeconds\" must be a number of seconds "
+            "(not "
             "negative) or null, got " +
             delay->dump());
     }

@@ -28,15 +28,16 @@ struct ConsentConfigNode : ConfigNode {
 
     // Absent and empty differ: without a list every Unknown type is asked automatically.
     std::optional<std::vector<ConsentTypeViewConfiguration>> consentTypeViewConfigurations;
-    std::string consentManagementViewTypeName;  // may be empty
-    std::string consentStatusDataTypeName;      // full type name of the status store
+    std::string consentManagementViewTypeName;                  // may be empty
+    std::string consentStatusDataTypeName;                      // full type name of the status store
     bool maskAdvertisingIdentifierValueWhenNotRequired = true;  // carried for the project's tools
 
     void Read(ConfigReader& reader) {
         reader.Field("consentTypeViewConfigurations", consentTypeViewConfigurations);
         reader.Field("consentManagementViewTypeName", consentManagementViewTypeName);
         reader.Field("consentStatusDataTypeName", consentStatusDataTypeName);
-        reader.Field("maskAdvertisingIdentifierValueWhenNotRequired", maskAdvertisingIdentifierValueWhenNotRequired);
+        reader.Field("maskAdvertisingIdentifierValueWhenNotRequired",
+                     maskAdvertisingIdentifierValueWhenNotRequired);
     }
 };
 

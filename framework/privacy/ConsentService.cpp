@@ -26,16 +26,19 @@ std::string DescribeResult(const ConsentViewResult& result) {
 }  // namespace
 
 ConsentService::~ConsentService() {
-    if (consentStatusController) consentStatusController->ConsentStatusChanged.Unsubscribe(controllerSubscription_);
+    if (consentStatusController)
+        consentStatusController->ConsentStatusChanged.Unsubscribe(controllerSubscription_);
 }
 
 Tessel::Task<bool> ConsentService::Initialize() {
     configNode = Core::Config().GetDeserializedPropertyTree<ConsentConfigNode>(ConsentConfigNode::Key);
     if (!configNode) {
-        Log::ErrorFormat("'{0}' is not set up. This is required for {1} to work.", "ConsentConfigNode", "ConsentService");
+        Log::ErrorFormat("'{0}' is not set up. This is required for {1} to work.", "ConsentConfigNode",
+                         "ConsentService");
         co_return true;
     }
-    consentStatusController = std::make_unique<Data::ConsentStatusController>(configNode->consentStatusDataTypeName);
+    consentStatusController =
+        std::make_unique<Data::ConsentStatusController>(configNode->consentStatusDataTypeName);
     controllerSubscription_ = consentStatusController->ConsentStatusChanged.Subscribe(
         [this](ConsentType type, ConsentStatus status) { ConsentStatusChanged.Raise(type, status); });
     BuildViewRecords();
@@ -46,11 +49,13 @@ Tessel::Task<bool> ConsentService::Initialize() {
 void ConsentService::Deinitialize() {
     consentViewsInfo.reset();
     supportedConsentTypes = ConsentType::None;
-    if (consentStatusController) consentStatusController->ConsentStatusChanged.Unsubscribe(controllerSubscription_);
+    if (consentStatusController)
+        consentStatusController->ConsentStatusChanged.Unsubscribe(controllerSubscription_);
     controllerSubscription_ = {};
 }
 
-std::shared_ptr<ConsentViewInfo> ConsentService::GetOrAddViewInfo(const std::string& typeName, NamedRecords& records) {
+std::shared_ptr<ConsentViewInfo> ConsentService::GetOrAddViewInfo(const std::string& typeName,
+                                                                  NamedRecords& records) {
     if (typeName.empty()) return nullptr;
     for (const auto& [name, record] : records)
         if (name == typeName) return record;
@@ -87,12 +92,15 @@ void ConsentService::BuildViewRecords() {
 }
 
 ConsentStatus ConsentService::GetConsentStatus(ConsentType consentType) {
-    if (std::find(consentTypeValues.begin(), consentTypeValues.end(), consentType) == consentTypeValues.end()) {
-        Log::WarningFormat("{0} {1} invalid '{2}'. {1} method does not support '{2}' parameter in form of bitmask.",
-                           "ConsentService", "GetConsentStatus", "consentType");
+    if (std::find(consentTypeValues.begin(), consentTypeValues.end(), consentType) ==
+        consentTypeValues.end()) {
+        Log::WarningFormat(
+            "{0} {1} invalid '{2}'. {1} method does not support '{2}' parameter in form of bitmask.",
+            "ConsentService", "GetConsentStatus", "consentType");
         return ConsentStatus::Unknown;
     }
-    return consentStatusController ? consentStatusController->GetConsentStatus(consentType) : ConsentStatus::Unknown;
+    return consentStatusController ? consentStatusController->GetConsentStatus(consentType)
+                                   : ConsentStatus::Unknown;
 }
 
 void ConsentService::SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) {
@@ -105,20 +113,22 @@ std::vector<ConsentState> ConsentService::CurrentStates(ConsentType mask) {
     std::vector<ConsentState> states;
     for (ConsentType single : consentTypeValues)
         if (Overlaps(mask, single))
-            states.emplace_back(single, consentStatusController ? consentStatusController->GetConsentStatus(single)
-                                                                : ConsentStatus::Unknown);
+            states.emplace_back(single, consentStatusController
+                                            ? consentStatusController->GetConsentStatus(single)
+                                            : ConsentStatus::Unknown);
     return states;
 }
 
 Tessel::Task<ConsentViewResult> ConsentService::AskForConsentAsync(ConsentType consentType) {
-    const ConsentType unsupported = static_cast<ConsentType>(static_cast<std::int32_t>(consentType) &
-                                                             ~static_cast<std::int32_t>(supportedConsentTypes));
+    const ConsentType unsupported = static_cast<ConsentType>(
+        static_cast<std::int32_t>(consentType) & ~static_cast<std::int32_t>(supportedConsentTypes));
     if (unsupported != ConsentType::None) {
         Log::ErrorFormat(
-            "{0} {1} unable to ask for consent of type '{2}'. Supported consent types are '{3}'. Configure consent "
+            "{0} {1} unable to ask for consent of type '{2}'. Supported consent types are '{3}'. Configure "
+            "consent "
             "views for missing types in '{4}'.",
             "ConsentService", "AskForConsentAsync", ToString(unsupported), ToString(supportedConsentTypes),
-                "ConsentConfigNode");
+            "ConsentConfigNode");
         co_return ConsentViewResult(std::string("Unable to ask for consent. Unsupported consent type."));
     }
     if (consentStatusController) co_await consentStatusController->WaitForInitialization();
@@ -131,14 +141,16 @@ Tessel::Task<ConsentViewResult> ConsentService::AskForConsentAsync(ConsentType c
         if (!Overlaps(record->consentType, consentType)) continue;
         const std::string mask = ToString(record->consentType);
         const std::string viewName(record->consentViewType->SimpleName());
-        Log::InfoFormat("{0} {1} for type {2} using view {3}.", "ConsentService", "AskForConsentAsync", mask, viewName);
+        Log::InfoFormat("{0} {1} for type {2} using view {3}.", "ConsentService", "AskForConsentAsync", mask,
+                        viewName);
 
         std::unique_ptr<IConsentView> view = record->CreateInstance();
         const ConsentType viewSupported = view->SupportedConsentTypes();
         if (!Contains(viewSupported, record->consentType)) {
             const std::string missing = ToString(record->consentType & ~viewSupported);
             Log::ErrorFormat(
-                "{0} {1} '{2}' does not support consent types '{3}'. Asking for consent type '{4}' failed. Fix "
+                "{0} {1} '{2}' does not support consent types '{3}'. Asking for consent type '{4}' failed. "
+                "Fix "
                 "configuration in '{5}'.",
                 "ConsentService", "AskForConsentAsync", viewName, missing, mask, "ConsentConfigNode");
             co_return ConsentViewResult(std::string("Configuration error. Invalid consent type for view."));
@@ -146,8 +158,8 @@ Tessel::Task<ConsentViewResult> ConsentService::AskForConsentAsync(ConsentType c
 
         ConsentViewResult result = co_await view->Show(CurrentStates(record->consentType));
         Log::Info([&] {
-            return std::string("ConsentService") + " " + "AskForConsentAsync" + " for type " + mask + " using view " +
-                   viewName + ". Result is " + DescribeResult(result);
+            return std::string("ConsentService") + " " + "AskForConsentAsync" + " for type " + mask +
+                   " using view " + viewName + ". Result is " + DescribeResult(result);
         });
         if (!result.IsSuccessful()) co_return ConsentViewResult(result.Error());
         collected.insert(collected.end(), result.ConsentsStates().begin(), result.ConsentsStates().end());
@@ -162,9 +174,9 @@ void ConsentService::ApplyConsentStatusChange(const std::vector<ConsentState>& p
     for (const ConsentState& state : current) {
         const ConsentStatus before = StatusIn(previous, state.consentType());
         if (state.consentStatus() == before) continue;
-        Log::InfoFormat("{0} {1} consent type '{2}' status changed from '{3}' to '{4}'.",
-                        "ConsentService", "ApplyConsentStatusChange", ToString(state.consentType()),
-                            ToString(before), ToString(state.consentStatus()));
+        Log::InfoFormat("{0} {1} consent type '{2}' status changed from '{3}' to '{4}'.", "ConsentService",
+                        "ApplyConsentStatusChange", ToString(state.consentType()), ToString(before),
+                        ToString(state.consentStatus()));
         consentStatusController->SetConsentStatus(state.consentType(), state.consentStatus());
         ConsentStatusChanged.Raise(state.consentType(), state.consentStatus());
         changed = true;
@@ -178,7 +190,8 @@ Tessel::Task<> ConsentService::AskForConsentAutomatically() {
     if (configNode->consentTypeViewConfigurations) {
         automaticMask = ConsentType::None;
         for (const ConsentTypeViewConfiguration& entry : *configNode->consentTypeViewConfigurations)
-            if (entry.askForConsentAutomatically && !entry.consentViewTypeName.empty()) *automaticMask |= entry.consentType;
+            if (entry.askForConsentAutomatically && !entry.consentViewTypeName.empty())
+                *automaticMask |= entry.consentType;
     }
     co_await consentStatusController->WaitForInitialization();
 

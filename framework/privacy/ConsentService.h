@@ -23,7 +23,9 @@ struct ConsentViewInfo {
     const RegisteredType* consentViewType = nullptr;
     ConsentType consentType = ConsentType::None;
 
-    std::unique_ptr<IConsentView> CreateInstance() const { return consentViewType->CreateInstance<IConsentView>(); }
+    std::unique_ptr<IConsentView> CreateInstance() const {
+        return consentViewType->CreateInstance<IConsentView>();
+    }
 };
 
 class ConsentService : public IConsentService, public IService {
@@ -51,7 +53,8 @@ private:
     Tessel::Task<> AskForConsentAutomatically();
     // The current state of every single type of `mask`, in value order.
     std::vector<ConsentState> CurrentStates(ConsentType mask);
-    void ApplyConsentStatusChange(const std::vector<ConsentState>& previous, const std::vector<ConsentState>& current);
+    void ApplyConsentStatusChange(const std::vector<ConsentState>& previous,
+                                  const std::vector<ConsentState>& current);
 
     std::shared_ptr<ConsentConfigNode> configNode;
     std::unique_ptr<Data::ConsentStatusController> consentStatusController;

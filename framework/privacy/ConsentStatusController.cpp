@@ -9,25 +9,30 @@ ConsentStatusController::ConsentStatusController(const std::string& internalCons
     TypeRegistry& types = Core::Types();
     consentStatusData = types.CreateInstance<IConsentStatusData>(internalConsentStatusDataTypeName);
     if (!consentStatusData) {
-        Log::ErrorFormat("{0} could not create instance of '{1}'. Consent statuses won't be saved. Check '{2}'",
-                         "ConsentStatusController", internalConsentStatusDataTypeName, "ConsentConfigNode");
+        Log::ErrorFormat(
+            "{0} could not create instance of '{1}'. Consent statuses won't be saved. Check '{2}'",
+            "ConsentStatusController", internalConsentStatusDataTypeName, "ConsentConfigNode");
     }
 
     auto sources = types.ImplementationsOf<IAdvertisingIdentifierStatusData>();
     if (sources.empty()) {
         Log::WarningFormat(
-            "{0} could not find implementation of '{1}' for current platform. Status of AdvertisingIdentifier "
+            "{0} could not find implementation of '{1}' for current platform. Status of "
+            "AdvertisingIdentifier "
             "consent will stay Unknown.",
             "ConsentStatusController", "IAdvertisingIdentifierStatusData");
         return;
     }
     advertisingIdentifierStatusData = sources.front()->CreateInstance<IAdvertisingIdentifierStatusData>();
-    sourceSubscription_ = advertisingIdentifierStatusData->ConsentStatusChanged.Subscribe(
-        [this](ConsentStatus status) { ConsentStatusChanged.Raise(ConsentType::AdvertisingIdentifier, status); });
+    sourceSubscription_ =
+        advertisingIdentifierStatusData->ConsentStatusChanged.Subscribe([this](ConsentStatus status) {
+            ConsentStatusChanged.Raise(ConsentType::AdvertisingIdentifier, status);
+        });
 }
 
 ConsentStatusController::~ConsentStatusController() {
-    if (advertisingIdentifierStatusData) advertisingIdentifierStatusData->ConsentStatusChanged.Unsubscribe(sourceSubscription_);
+    if (advertisingIdentifierStatusData)
+        advertisingIdentifierStatusData->ConsentStatusChanged.Unsubscribe(sourceSubscription_);
 }
 
 Tessel::Task<> ConsentStatusController::WaitForInitialization() {
@@ -37,7 +42,8 @@ Tessel::Task<> ConsentStatusController::WaitForInitialization() {
 
 ConsentStatus ConsentStatusController::GetConsentStatus(ConsentType consentType) {
     if (consentType == ConsentType::AdvertisingIdentifier)
-        return advertisingIdentifierStatusData ? advertisingIdentifierStatusData->GetConsentStatus() : ConsentStatus::Unknown;
+        return advertisingIdentifierStatusData ? advertisingIdentifierStatusData->GetConsentStatus()
+                                               : ConsentStatus::Unknown;
     return consentStatusData ? consentStatusData->GetConsentStatus(consentType) : ConsentStatus::Unknown;
 }
 

@@ -10,7 +10,9 @@ class ConsentStatusDataUtility {
 public:
     // "consent_status_" and the name of the single type, e.g. "consent_status_Analytics"; every
     // store keeps a type's status under this key.
-    static std::string GetConsentStatusPrefKey(ConsentType consentType) { return "consent_status_" + ToString(consentType); }
+    static std::string GetConsentStatusPrefKey(ConsentType consentType) {
+        return "consent_status_" + ToString(consentType);
+    }
 };
 
 }  // namespace Holmvane::Privacy::Data

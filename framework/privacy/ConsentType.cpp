@@ -8,12 +8,18 @@ namespace {
 
 constexpr std::string_view NameOfSingle(ConsentType type) {
     switch (type) {
-        case ConsentType::PrivacyPolicy: return "PrivacyPolicy";
-        case ConsentType::Analytics: return "Analytics";
-        case ConsentType::Profiling: return "Profiling";
-        case ConsentType::AdvertisingIdentifier: return "AdvertisingIdentifier";
-        case ConsentType::Over16YearsOld: return "Over16YearsOld";
-        default: return {};
+        case ConsentType::PrivacyPolicy:
+            return "PrivacyPolicy";
+        case ConsentType::Analytics:
+            return "Analytics";
+        case ConsentType::Profiling:
+            return "Profiling";
+        case ConsentType::AdvertisingIdentifier:
+            return "AdvertisingIdentifier";
+        case ConsentType::Over16YearsOld:
+            return "Over16YearsOld";
+        default:
+            return {};
     }
 }
 
@@ -28,7 +34,8 @@ ConsentType ParseName(std::string_view name) {
     if (name == "All") return ConsentType::All;
     for (ConsentType type : SingleConsentTypes)
         if (NameOfSingle(type) == name) return type;
-    throw nlohmann::json::type_error::create(302, "unknown consent type '" + std::string(name) + "'", nullptr);
+    throw nlohmann::json::type_error::create(302, "unknown consent type '" + std::string(name) + "'",
+                                             nullptr);
 }
 
 }  // namespace
@@ -54,9 +61,12 @@ std::string ToString(ConsentType type) {
 
 std::string_view ToString(ConsentStatus status) {
     switch (status) {
-        case ConsentStatus::Unknown: return "Unknown";
-        case ConsentStatus::Granted: return "Granted";
-        case ConsentStatus::Denied: return "Denied";
+        case ConsentStatus::Unknown:
+            return "Unknown";
+        case ConsentStatus::Granted:
+            return "Granted";
+        case ConsentStatus::Denied:
+            return "Denied";
     }
     return "Unknown";
 }

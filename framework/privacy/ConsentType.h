@@ -28,19 +28,26 @@ constexpr ConsentType operator&(ConsentType a, ConsentType b) {
     return static_cast<ConsentType>(static_cast<std::int32_t>(a) & static_cast<std::int32_t>(b));
 }
 constexpr ConsentType operator~(ConsentType a) {
-    return static_cast<ConsentType>(~static_cast<std::int32_t>(a) & static_cast<std::int32_t>(ConsentType::All));
+    return static_cast<ConsentType>(~static_cast<std::int32_t>(a) &
+                                    static_cast<std::int32_t>(ConsentType::All));
 }
-constexpr ConsentType& operator|=(ConsentType& a, ConsentType b) { return a = a | b; }
+constexpr ConsentType& operator|=(ConsentType& a, ConsentType b) {
+    return a = a | b;
+}
 
 // True when `mask` shares at least one flag with `types`.
-constexpr bool Overlaps(ConsentType mask, ConsentType types) { return (mask & types) != ConsentType::None; }
+constexpr bool Overlaps(ConsentType mask, ConsentType types) {
+    return (mask & types) != ConsentType::None;
+}
 // True when every flag of `types` is in `mask`.
-constexpr bool Contains(ConsentType mask, ConsentType types) { return (mask & types) == types; }
+constexpr bool Contains(ConsentType mask, ConsentType types) {
+    return (mask & types) == types;
+}
 
 // The five single types in ascending value order; lists of statuses follow this order.
 inline constexpr std::array<ConsentType, 5> SingleConsentTypes = {
-    ConsentType::PrivacyPolicy, ConsentType::Analytics, ConsentType::Profiling, ConsentType::AdvertisingIdentifier,
-    ConsentType::Over16YearsOld};
+    ConsentType::PrivacyPolicy, ConsentType::Analytics, ConsentType::Profiling,
+    ConsentType::AdvertisingIdentifier, ConsentType::Over16YearsOld};
 
 // Views are shown in this order: the advertising identifier comes last.
 struct ConsentPriority {

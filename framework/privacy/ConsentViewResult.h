@@ -25,7 +25,8 @@ private:
 
 class ConsentViewResult {
 public:
-    explicit ConsentViewResult(std::vector<ConsentState> consentsStates) : consentsStates_(std::move(consentsStates)) {}
+    explicit ConsentViewResult(std::vector<ConsentState> consentsStates)
+        : consentsStates_(std::move(consentsStates)) {}
     explicit ConsentViewResult(std::string error) : error_(std::move(error)) {}
 
     const std::string& Error() const { return error_; }

@@ -11,19 +11,23 @@ namespace Holmvane::Privacy::Data {
 
 DataServiceConsentStatusData::DataServiceConsentStatusData() {
     if (!DataService()) {
-        Exceptions::Throw(std::runtime_error(
-            "DataServiceConsentStatusData requires Data module that is not installed. Either install Data module or "
-            "change '$consentStatusDataTypeName' in '$ConsentConfigNode'."));
+        Exceptions::Throw(
+            std::runtime_error("DataServiceConsentStatusData requires Data module that is not installed. "
+                               "Either install Data module or "
+                               "change '$consentStatusDataTypeName' in '$ConsentConfigNode'."));
     }
 }
 
 DataServiceConsentStatusData::~DataServiceConsentStatusData() {
     IDataService* service = DataService();
     if (service && dataContainerInitializationCompletionSource)
-        service->ContainerInitializationSucceeded.Unsubscribe(dataContainerInitializationCompletionSource->subscription);
+        service->ContainerInitializationSucceeded.Unsubscribe(
+            dataContainerInitializationCompletionSource->subscription);
 }
 
-IDataService* DataServiceConsentStatusData::DataService() { return Core::GetService<IDataService>(); }
+IDataService* DataServiceConsentStatusData::DataService() {
+    return Core::GetService<IDataService>();
+}
 
 std::string DataServiceConsentStatusData::DataContainerKey() const {
     IDataService* service = DataService();
@@ -33,8 +37,8 @@ std::string DataServiceConsentStatusData::DataContainerKey() const {
 IDataService* DataServiceConsentStatusData::ValidatedService() const {
     IDataService* service = DataService();
     if (!service) {
-        Log::ErrorFormat("{0} not found. Make sure Data module is installed when using '{1}'.", "IDataService",
-                         "DataServiceConsentStatusData");
+        Log::ErrorFormat("{0} not found. Make sure Data module is installed when using '{1}'.",
+                         "IDataService", "DataServiceConsentStatusData");
         return nullptr;
     }
     if (service->DefaultLocalContainerKey().empty()) {
@@ -60,11 +64,13 @@ Tessel::Task<> DataServiceConsentStatusData::WaitForInitialization() {
 }
 
 void DataServiceConsentStatusData::OnContainerInitialized(const std::string& containerKey) {
-    if (!dataContainerInitializationCompletionSource || containerKey != dataContainerInitializationCompletionSource->containerKey)
+    if (!dataContainerInitializationCompletionSource ||
+        containerKey != dataContainerInitializationCompletionSource->containerKey)
         return;
     PendingWait pending = std::move(*dataContainerInitializationCompletionSource);
     dataContainerInitializationCompletionSource.reset();
-    if (IDataService* service = DataService()) service->ContainerInitializationSucceeded.Unsubscribe(pending.subscription);
+    if (IDataService* service = DataService())
+        service->ContainerInitializationSucceeded.Unsubscribe(pending.subscription);
     pending.source.TrySetResult();
 }
 
@@ -72,8 +78,8 @@ ConsentStatus DataServiceConsentStatusData::GetConsentStatus(ConsentType consent
     IDataService* service = ValidatedService();
     if (!service) return ConsentStatus::Unknown;
     return service
-        ->GetProperty<ConsentStatus>(ConsentStatusDataUtility::GetConsentStatusPrefKey(consentType), ConsentStatus::Unknown,
-                                     service->DefaultLocalContainerKey())
+        ->GetProperty<ConsentStatus>(ConsentStatusDataUtility::GetConsentStatusPrefKey(consentType),
+                                     ConsentStatus::Unknown, service->DefaultLocalContainerKey())
         .Value();
 }
 
@@ -81,8 +87,8 @@ void DataServiceConsentStatusData::SetConsentStatus(ConsentType consentType, Con
     IDataService* service = ValidatedService();
     if (!service) return;
     service
-        ->GetProperty<ConsentStatus>(ConsentStatusDataUtility::GetConsentStatusPrefKey(consentType), ConsentStatus::Unknown,
-                                     service->DefaultLocalContainerKey())
+        ->GetProperty<ConsentStatus>(ConsentStatusDataUtility::GetConsentStatusPrefKey(consentType),
+                                     ConsentStatus::Unknown, service->DefaultLocalContainerKey())
         .SetValue(consentStatus);
 }
 

@@ -47,7 +47,8 @@ public:
     virtual std::shared_ptr<IDataProperty> GetJsonProperty(std::string_view key, nlohmann::json fallback,
                                                            std::string_view containerKey) = 0;
     // Saves the container and then calls `callback(containerKey, success)`.
-    virtual void Save(std::string_view containerKey, std::function<void(const std::string&, bool)> callback) = 0;
+    virtual void Save(std::string_view containerKey,
+                      std::function<void(const std::string&, bool)> callback) = 0;
 
     template <class T>
     DataProperty<T> GetProperty(std::string_view key, const T& fallback, std::string_view containerKey) {

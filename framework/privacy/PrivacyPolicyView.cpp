@@ -31,7 +31,8 @@ void PrivacyPolicyView::ReleaseProxy() {
 }
 
 Tessel::Task<ConsentViewResult> PrivacyPolicyView::Show(std::vector<ConsentState> consentsStates) {
-    if (taskCompletionSource) co_return ConsentViewResult(std::string("Can't show multiple consent screens at once"));
+    if (taskCompletionSource)
+        co_return ConsentViewResult(std::string("Can't show multiple consent screens at once"));
     taskCompletionSource.emplace();
     const Tessel::Task<> closed = taskCompletionSource->GetTask();
     auto& proxy = NativeProxyUtility::GetOrAddNativeProxy<PrivacyPolicyViewController>(ProxyObjectName);
@@ -44,7 +45,8 @@ Tessel::Task<ConsentViewResult> PrivacyPolicyView::Show(std::vector<ConsentState
     });
 
     try {
-        auto node = Core::Config().GetDeserializedPropertyTree<PrivacyPolicyViewConfigNode>(PrivacyPolicyViewConfigNode::Key);
+        auto node = Core::Config().GetDeserializedPropertyTree<PrivacyPolicyViewConfigNode>(
+            PrivacyPolicyViewConfigNode::Key);
         if (!node) node = std::make_shared<PrivacyPolicyViewConfigNode>();  // the built-in texts
         std::string termsOfServiceUrl = node->termsOfServiceUrl;
         std::string privacyPolicyUrl = node->privacyPolicyUrl;
@@ -63,10 +65,11 @@ Tessel::Task<ConsentViewResult> PrivacyPolicyView::Show(std::vector<ConsentState
         popup.CallStatic("ConfigureTosAndPrivacyPolicyPopup", node->pauseTesselWhenDisplayingPopup);
         ILocalizationService* localization = Core::GetService<ILocalizationService>();
         popup.CallStatic("ShowTosAndPrivacyPolicyPopup", Localized(localization, node->popupTitle),
-                         Localized(localization, node->popupContent), Localized(localization, node->termsOfServiceButtonLabel),
+                         Localized(localization, node->popupContent),
+                         Localized(localization, node->termsOfServiceButtonLabel),
                          Localized(localization, node->privacyPolicyButtonLabel),
-                         Localized(localization, node->acknowledgeButtonLabel), termsOfServiceUrl, privacyPolicyUrl,
-                         Localized(localization, node->cancelMessage));
+                         Localized(localization, node->acknowledgeButtonLabel), termsOfServiceUrl,
+                         privacyPolicyUrl, Localized(localization, node->cancelMessage));
     } catch (...) {
         // No dialog is up, so no close will come: leave nothing behind.
         ReleaseProxy();
@@ -77,7 +80,8 @@ Tessel::Task<ConsentViewResult> PrivacyPolicyView::Show(std::vector<ConsentState
     co_await closed;
     taskCompletionSource.reset();
     std::vector<ConsentState> granted;
-    for (const ConsentState& state : consentsStates) granted.emplace_back(state.consentType(), ConsentStatus::Granted);
+    for (const ConsentState& state : consentsStates)
+        granted.emplace_back(state.consentType(), ConsentStatus::Granted);
     co_return ConsentViewResult(std::move(granted));
 }
 

@@ -23,7 +23,8 @@ public:
     PrivacyPolicyView& operator=(const PrivacyPolicyView&) = delete;
 
     ConsentType SupportedConsentTypes() const override {
-        return ConsentType::PrivacyPolicy | ConsentType::Analytics | ConsentType::Profiling | ConsentType::Over16YearsOld;
+        return ConsentType::PrivacyPolicy | ConsentType::Analytics | ConsentType::Profiling |
+               ConsentType::Over16YearsOld;
     }
     // Fails with the Java bridge's exception when the dialog cannot be configured or shown.
     Tessel::Task<ConsentViewResult> Show(std::vector<ConsentState> consentsStates) override;

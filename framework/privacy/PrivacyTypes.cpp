@@ -10,7 +10,8 @@ namespace Holmvane::Privacy {
 
 void RegisterTypes(TypeRegistry& types) {
     types.Register<PrivacyPolicyView, IConsentView>("Holmvane.Privacy.PrivacyPolicyView");
-    types.Register<AdvertisingIdentifierConsentView, IConsentView>("Holmvane.Privacy.AdvertisingIdentifierConsentView");
+    types.Register<AdvertisingIdentifierConsentView, IConsentView>(
+        "Holmvane.Privacy.AdvertisingIdentifierConsentView");
     types.Register<Data::KeyValueConsentStatusData, Data::IConsentStatusData>(
         "Holmvane.Privacy.Data.KeyValueConsentStatusData");
     types.Register<Data::DataServiceConsentStatusData, Data::IConsentStatusData>(

@@ -37,7 +37,8 @@ bool IsKnownLocale(const std::string& name) {
 }
 
 CultureInfo CultureOf(const std::string& language, const std::string& region) {
-    if (!region.empty() && IsKnownLocale(language + "_" + region)) return CultureInfo{language + "-" + region};
+    if (!region.empty() && IsKnownLocale(language + "_" + region))
+        return CultureInfo{language + "-" + region};
     if (IsKnownLocale(language)) return CultureInfo{language};
     return CultureInfo{};
 }
@@ -60,10 +61,11 @@ RegionInfo CurrentRegion() {
 void SystemLocaleProvider::Initialize() {
     Platform::AndroidJavaObject locale;
     try {
-        locale = Platform::AndroidJavaClass("java.util.Locale").CallStatic<Platform::AndroidJavaObject>("getDefault");
+        locale = Platform::AndroidJavaClass("java.util.Locale")
+                     .CallStatic<Platform::AndroidJavaObject>("getDefault");
     } catch (const Platform::JavaException& error) {
-        Log::WarningFormat("{0} {1} could not read the device locale, using the platform's: {2}", "SystemLocaleProvider",
-                           "Initialize", error.what());
+        Log::WarningFormat("{0} {1} could not read the device locale, using the platform's: {2}",
+                           "SystemLocaleProvider", "Initialize", error.what());
     }
     if (locale.IsNull()) {
         cultureInfo_ = CurrentCulture();

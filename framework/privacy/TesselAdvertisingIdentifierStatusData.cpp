@@ -34,11 +34,17 @@ void TesselAdvertisingIdentifierStatusData::SetConsentStatus(ConsentStatus) {
     Log::Warning("You can't set advertising identifier consent status. This action will have no effect!");
 }
 
-int TesselAdvertisingIdentifierStatusData::CachedConsentStatus() const { return Tessel::Store().GetInt(ConsentStatusPrefKey, 0); }
+int TesselAdvertisingIdentifierStatusData::CachedConsentStatus() const {
+    return Tessel::Store().GetInt(ConsentStatusPrefKey, 0);
+}
 
-void TesselAdvertisingIdentifierStatusData::SetCachedConsentStatus(int value) { Tessel::Store().SetInt(ConsentStatusPrefKey, value); }
+void TesselAdvertisingIdentifierStatusData::SetCachedConsentStatus(int value) {
+    Tessel::Store().SetInt(ConsentStatusPrefKey, value);
+}
 
-bool TesselAdvertisingIdentifierStatusData::IsConsentStatusCached() const { return Tessel::Store().HasKey(ConsentStatusPrefKey); }
+bool TesselAdvertisingIdentifierStatusData::IsConsentStatusCached() const {
+    return Tessel::Store().HasKey(ConsentStatusPrefKey);
+}
 
 void TesselAdvertisingIdentifierStatusData::RequestAdvertisingIdentifier() {
     if (IsQueryPending()) return;
@@ -73,9 +79,10 @@ void TesselAdvertisingIdentifierStatusData::OnAnswer(bool trackingEnabled) {
 }
 
 void TesselAdvertisingIdentifierStatusData::NotifyLater(ConsentStatus status) {
-    Tessel::Task<>::Delay(NotificationDelaySeconds).Then([weak = std::weak_ptr(alive_), status](const Tessel::Task<>&) {
-        if (auto alive = weak.lock()) (*alive)->ConsentStatusChanged.Raise(status);
-    });
+    Tessel::Task<>::Delay(NotificationDelaySeconds)
+        .Then([weak = std::weak_ptr(alive_), status](const Tessel::Task<>&) {
+            if (auto alive = weak.lock()) (*alive)->ConsentStatusChanged.Raise(status);
+        });
 }
 
 }  // namespace Holmvane::Privacy

@@ -38,7 +38,9 @@ private:
     void OnAnswer(bool trackingEnabled);
     // Raises ConsentStatusChanged(status) from the main loop about a millisecond later.
     void NotifyLater(ConsentStatus status);
-    bool IsQueryPending() const { return askingForAdvertisingIdentifier.IsValid() && !askingForAdvertisingIdentifier.IsCompleted(); }
+    bool IsQueryPending() const {
+        return askingForAdvertisingIdentifier.IsValid() && !askingForAdvertisingIdentifier.IsCompleted();
+    }
 
     // Completes with true when the system answered, false when the platform cannot answer.
     Tessel::Task<bool> askingForAdvertisingIdentifier;

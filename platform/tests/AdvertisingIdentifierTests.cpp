@@ -20,7 +20,9 @@ protected:
     Tessel::Engine engine_{Tessel::Testing::OptionsIn(folder_)};
     std::vector<Answer> answers_;
     AdvertisingIdentifierCallback Record() {
-        return [this](const std::string& id, bool tracking, const std::string&) { answers_.push_back({id, tracking}); };
+        return [this](const std::string& id, bool tracking, const std::string&) {
+            answers_.push_back({id, tracking});
+        };
     }
 };
 

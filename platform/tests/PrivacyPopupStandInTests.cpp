@@ -28,12 +28,14 @@ protected:
     static void ShowDialog() {
         AndroidJavaClass popup("com.vantorq.privacy.PrivacyPopup");
         popup.CallStatic("ConfigureTosAndPrivacyPolicyPopup", true);
-        popup.CallStatic("ShowTosAndPrivacyPolicyPopup", "t", "d", "tos", "pp", "ok", "tosUrl", "ppUrl", "cancel");
+        popup.CallStatic("ShowTosAndPrivacyPolicyPopup", "t", "d", "tos", "pp", "ok", "tosUrl", "ppUrl",
+                         "cancel");
     }
 
     Tessel::Testing::TempFolder folder_;
     Tessel::Engine engine_{Tessel::Testing::OptionsIn(folder_)};
-    ClosedReceiver& receiver_ = Tessel::GameObject::Create("core_default_pp_tos_view").AddComponent<ClosedReceiver>();
+    ClosedReceiver& receiver_ =
+        Tessel::GameObject::Create("core_default_pp_tos_view").AddComponent<ClosedReceiver>();
     std::shared_ptr<PrivacyPopupStandIn> popup_;
     std::optional<ScopedJavaClass> scoped_;
 };
@@ -43,7 +45,10 @@ TEST_F(PrivacyPopup, RecordsBothCallsAndClosesAfterTheConfiguredDelay) {
     ShowDialog();
 
     const std::vector<JavaCallRecord> expected{
-        {JavaCallKind::CallStatic, "com.vantorq.privacy.PrivacyPopup", "ConfigureTosAndPrivacyPolicyPopup", {true}},
+        {JavaCallKind::CallStatic,
+         "com.vantorq.privacy.PrivacyPopup",
+         "ConfigureTosAndPrivacyPolicyPopup",
+         {true}},
         {JavaCallKind::CallStatic, "com.vantorq.privacy.PrivacyPopup", "ShowTosAndPrivacyPolicyPopup",
          JavaArgsOf("t", "d", "tos", "pp", "ok", "tosUrl", "ppUrl", "cancel")}};
     EXPECT_EQ(popup_->Records(), expected);
@@ -72,8 +77,9 @@ TEST_F(PrivacyPopup, RefusesCallsThatDoNotMatchTheJavaSignatures) {
     Install({});
     AndroidJavaClass popup("com.vantorq.privacy.PrivacyPopup");
     EXPECT_THROW(popup.CallStatic("ConfigureTosAndPrivacyPolicyPopup", "yes"), JavaException);
-    EXPECT_THROW(popup.CallStatic("ShowTosAndPrivacyPolicyPopup", "only", "seven", "strings", "a", "b", "c", "d"),
-                 JavaException);
+    EXPECT_THROW(
+        popup.CallStatic("ShowTosAndPrivacyPolicyPopup", "only", "seven", "strings", "a", "b", "c", "d"),
+        JavaException);
     EXPECT_THROW(popup.CallStatic("Dismiss"), JavaException);
     EXPECT_TRUE(popup_->Records().empty());
     EXPECT_FALSE(popup_->IsOpen());

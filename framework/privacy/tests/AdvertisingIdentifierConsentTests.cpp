@@ -97,7 +97,8 @@ TEST_F(PrivacyAdvertisingIdentifier, SettingTheStatusIsRefused) {
     platform_->Answer(false);
     data.SetConsentStatus(CS::Granted);
     EXPECT_EQ(log_.Messages(LogType::Warning),
-              (std::vector<std::string>{"You can't set advertising identifier consent status. This action will have no effect!"}));
+              (std::vector<std::string>{
+                  "You can't set advertising identifier consent status. This action will have no effect!"}));
     EXPECT_EQ(Tessel::Store().GetInt(Key), 2);
 }
 
@@ -111,18 +112,21 @@ TEST_F(PrivacyAdvertisingIdentifier, AskingForItWaitsForTheFirstAnswerAndChanges
     ConsentService service;
     std::vector<std::pair<ConsentType, CS>> events;
     ASSERT_TRUE(service.Initialize().Result());
-    service.ConsentStatusChanged.Subscribe([&](ConsentType type, CS status) { events.emplace_back(type, status); });
+    service.ConsentStatusChanged.Subscribe(
+        [&](ConsentType type, CS status) { events.emplace_back(type, status); });
 
     auto ask = service.AskForConsentAsync(ConsentType::AdvertisingIdentifier);
     engine_.StepFrames(3, 0.01);
     EXPECT_FALSE(ask.IsCompleted());
     platform_->Answer(true);
     ASSERT_TRUE(ask.IsCompleted());
-    EXPECT_EQ(ask.Result().ConsentsStates(), (std::vector<ConsentState>{{ConsentType::AdvertisingIdentifier, CS::Granted}}));
+    EXPECT_EQ(ask.Result().ConsentsStates(),
+              (std::vector<ConsentState>{{ConsentType::AdvertisingIdentifier, CS::Granted}}));
     EXPECT_EQ(log_.Count(LogType::Info, "status changed"), 0);
 
     engine_.StepFrames(2, 0.01);  // the change comes from the source alone
-    EXPECT_EQ(events, (std::vector<std::pair<ConsentType, CS>>{{ConsentType::AdvertisingIdentifier, CS::Granted}}));
+    EXPECT_EQ(events,
+              (std::vector<std::pair<ConsentType, CS>>{{ConsentType::AdvertisingIdentifier, CS::Granted}}));
     EXPECT_EQ(platform_->RequestCount(), 1);
 }
 

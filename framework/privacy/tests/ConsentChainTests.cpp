@@ -20,7 +20,8 @@ using CS = ConsentStatus;
 TEST(ConsentChain, ShippedConfigurationAsksOnceThroughTheNativeDialogAndKeepsTheAnswers) {
     Tessel::Testing::TempFolder folder;
     const auto options = Tessel::Testing::OptionsIn(folder);
-    auto popup = std::make_shared<Platform::PrivacyPopupStandIn>(Platform::PrivacyPopupSettings{.closeAfterSeconds = std::nullopt});
+    auto popup = std::make_shared<Platform::PrivacyPopupStandIn>(
+        Platform::PrivacyPopupSettings{.closeAfterSeconds = std::nullopt});
     Platform::ScopedJavaClass scopedPopup{popup};
     auto identifier = std::make_shared<Platform::RecordingAdvertisingIdentifierSource>();
     Platform::ScopedAdvertisingIdentifierSource scopedIdentifier{identifier};
@@ -45,20 +46,22 @@ TEST(ConsentChain, ShippedConfigurationAsksOnceThroughTheNativeDialogAndKeepsThe
         IConsentService* consent = Core::GetService<IConsentService>();
         ASSERT_NE(consent, nullptr);
         std::vector<std::pair<CT, CS>> events;
-        consent->ConsentStatusChanged.Subscribe([&](CT type, CS status) { events.emplace_back(type, status); });
+        consent->ConsentStatusChanged.Subscribe(
+            [&](CT type, CS status) { events.emplace_back(type, status); });
 
         const auto records = popup->Records();
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].member, "ConfigureTosAndPrivacyPolicyPopup");
         EXPECT_EQ(records[0].args, Platform::JavaArgsOf(true));
         EXPECT_EQ(records[1].member, "ShowTosAndPrivacyPolicyPopup");
-        EXPECT_EQ(records[1].args,
-                  Platform::JavaArgsOf("Important Notice",
-                                       "I confirm I have read and accept the Privacy Policy and Terms of Service.",
-                                       "Terms of Service", "Privacy Policy", "Accept & Continue",
-                                       "https://www.vantorq.com/de/nutzungsbedingungen",
-                                       "https://www.vantorq.com/de/datenschutz",
-                                       "You need to accept the privacy policy first."));
+        EXPECT_EQ(
+            records[1].args,
+            Platform::JavaArgsOf("Important Notice",
+                                 "I confirm I have read and accept the Privacy Policy and Terms of Service.",
+                                 "Terms of Service", "Privacy Policy", "Accept & Continue",
+                                 "https://www.vantorq.com/de/nutzungsbedingungen",
+                                 "https://www.vantorq.com/de/datenschutz",
+                                 "You need to accept the privacy policy first."));
 
         popup->Close();  // the native side answers through SendMessage
         EXPECT_EQ(consent->GetConsentStatus(CT::PrivacyPolicy), CS::Unknown);

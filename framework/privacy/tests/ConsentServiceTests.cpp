@@ -8,8 +8,8 @@
 namespace Holmvane::Privacy {
 namespace {
 
-using Testing::Board;
 using Tessel::LogType;
+using Testing::Board;
 using CT = ConsentType;
 using CS = ConsentStatus;
 
@@ -20,7 +20,8 @@ nlohmann::json Entry(const char* type, const char* view, bool automatic) {
 // The program's usual set-up: one view for PrivacyPolicy and Analytics, one for the identifier.
 nlohmann::json UsualConsentNode(bool automatic = false) {
     return {{"consentTypeViewConfigurations",
-             {Entry("PrivacyPolicy", "Tests.PolicyTestView", automatic), Entry("Analytics", "Tests.PolicyTestView", automatic),
+             {Entry("PrivacyPolicy", "Tests.PolicyTestView", automatic),
+              Entry("Analytics", "Tests.PolicyTestView", automatic),
               Entry("AdvertisingIdentifier", "Tests.IdentifierTestView", automatic)}},
             {"consentStatusDataTypeName", "Tests.RecordingStore"}};
 }
@@ -56,13 +57,17 @@ TEST_F(Consent, AutomaticAskShowsThePrivacyViewFirstAndTheIdentifierViewSecondIn
     Start(node);
 
     ASSERT_EQ(Shown(), (std::vector<std::string>{"PolicyTestView", "IdentifierTestView"}));
-    EXPECT_EQ(Board::Get().shown[0].states, (std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Unknown}, {CT::Analytics, CS::Unknown}}));
-    EXPECT_EQ(Board::Get().shown[1].states, (std::vector<ConsentState>{{CT::AdvertisingIdentifier, CS::Unknown}}));
+    EXPECT_EQ(Board::Get().shown[0].states,
+              (std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Unknown}, {CT::Analytics, CS::Unknown}}));
+    EXPECT_EQ(Board::Get().shown[1].states,
+              (std::vector<ConsentState>{{CT::AdvertisingIdentifier, CS::Unknown}}));
     const auto info = log_.Messages(LogType::Info);
     EXPECT_EQ(std::count(info.begin(), info.end(), "ConsentService AskForConsentAutomatically"), 1);
-    EXPECT_EQ(std::count(info.begin(), info.end(),
-                         "ConsentService AskForConsentAsync for type PrivacyPolicy, Analytics using view PolicyTestView."),
-              1);
+    EXPECT_EQ(
+        std::count(
+            info.begin(), info.end(),
+            "ConsentService AskForConsentAsync for type PrivacyPolicy, Analytics using view PolicyTestView."),
+        1);
 }
 
 TEST_F(Consent, AutomaticAskSkipsDecidedTypesAndEntriesWithoutAView) {
@@ -74,7 +79,8 @@ TEST_F(Consent, AutomaticAskSkipsDecidedTypesAndEntriesWithoutAView) {
 
     ASSERT_EQ(Shown(), (std::vector<std::string>{"PolicyTestView"}));
     // The view is shown for all of its record's types; only Analytics was missing.
-    EXPECT_EQ(Board::Get().shown[0].states, (std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Unknown}}));
+    EXPECT_EQ(Board::Get().shown[0].states,
+              (std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Unknown}}));
     EXPECT_EQ(log_.Count(LogType::Error), 0);
 }
 
@@ -82,23 +88,31 @@ TEST_F(Consent, WithoutAViewListEveryUnknownTypeIsAskedAutomatically) {
     // No list means no views, so the ask of every Unknown type fails as unsupported.
     Start({{"consentStatusDataTypeName", "Tests.RecordingStore"}});
     EXPECT_TRUE(Shown().empty());
-    EXPECT_EQ(log_.Count(LogType::Error, "unable to ask for consent of type 'All'. Supported consent types are 'None'."), 1);
+    EXPECT_EQ(log_.Count(LogType::Error,
+                         "unable to ask for consent of type 'All'. Supported consent types are 'None'."),
+              1);
 }
 
 TEST_F(Consent, AskingForOneTypeShowsItsViewWithAllItsTypesAndAppliesWhatComesBack) {
     Start(UsualConsentNode());
     Board::Get().answers["PolicyTestView"] = [](const auto&) {
-        return ConsentViewResult(std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Denied}});
+        return ConsentViewResult(
+            std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Denied}});
     };
     ConsentViewResult result = Ask(CT::Analytics);
 
     ASSERT_TRUE(result.IsSuccessful());
     EXPECT_EQ(Shown(), (std::vector<std::string>{"PolicyTestView"}));
-    EXPECT_EQ(Board::Get().shown[0].states, (std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Unknown}, {CT::Analytics, CS::Unknown}}));
-    EXPECT_EQ(result.ConsentsStates(), (std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Denied}}));
+    EXPECT_EQ(Board::Get().shown[0].states,
+              (std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Unknown}, {CT::Analytics, CS::Unknown}}));
+    EXPECT_EQ(result.ConsentsStates(),
+              (std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Denied}}));
     EXPECT_EQ(service_->GetConsentStatus(CT::PrivacyPolicy), CS::Granted);
     EXPECT_EQ(service_->GetConsentStatus(CT::Analytics), CS::Denied);
-    EXPECT_EQ(log_.Count(LogType::Info, "ConsentService AskForConsentAsync for type PrivacyPolicy, Analytics using view PolicyTestView. Result is \nPrivacyPolicy : Granted\nAnalytics : Denied"), 1);
+    EXPECT_EQ(log_.Count(LogType::Info,
+                         "ConsentService AskForConsentAsync for type PrivacyPolicy, Analytics using view "
+                         "PolicyTestView. Result is \nPrivacyPolicy : Granted\nAnalytics : Denied"),
+              1);
 }
 
 TEST_F(Consent, AChangeIsLoggedStoredAnnouncedAndThenSavedInThatOrder) {
@@ -107,11 +121,15 @@ TEST_F(Consent, AChangeIsLoggedStoredAnnouncedAndThenSavedInThatOrder) {
     std::vector<std::string>& operations = Board::Get().operations;
     operations.clear();
     service_->ConsentStatusChanged.Subscribe([&](CT type, CS status) {
-        const int messages = log_.Count(LogType::Info, "ConsentService ApplyConsentStatusChange consent type 'Analytics' status changed from 'Unknown' to 'Denied'.");
-        operations.push_back("event " + ToString(type) + " " + std::string(ToString(status)) + " after " + std::to_string(messages) + " message");
+        const int messages = log_.Count(LogType::Info,
+                                        "ConsentService ApplyConsentStatusChange consent type 'Analytics' "
+                                        "status changed from 'Unknown' to 'Denied'.");
+        operations.push_back("event " + ToString(type) + " " + std::string(ToString(status)) + " after " +
+                             std::to_string(messages) + " message");
     });
     Board::Get().answers["PolicyTestView"] = [](const auto&) {
-        return ConsentViewResult(std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Denied}});
+        return ConsentViewResult(
+            std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Denied}});
     };
     Ask(CT::PrivacyPolicy | CT::Analytics);
 
@@ -136,16 +154,19 @@ TEST_F(Consent, AskingForATypeWithoutAViewFailsWithoutShowingAnything) {
     ConsentViewResult result = Ask(CT::Profiling | CT::Analytics);
     EXPECT_EQ(result.Error(), "Unable to ask for consent. Unsupported consent type.");
     EXPECT_TRUE(Shown().empty());
-    EXPECT_EQ(log_.Count(LogType::Error,
-                         "ConsentService AskForConsentAsync unable to ask for consent of type 'Profiling'. Supported consent "
-                         "types are 'PrivacyPolicy, Analytics, AdvertisingIdentifier'. Configure consent views for "
-                         "missing types in 'ConsentConfigNode'."),
-              1);
+    EXPECT_EQ(
+        log_.Count(LogType::Error,
+                   "ConsentService AskForConsentAsync unable to ask for consent of type 'Profiling'. "
+                   "Supported consent "
+                   "types are 'PrivacyPolicy, Analytics, AdvertisingIdentifier'. Configure consent views for "
+                   "missing types in 'ConsentConfigNode'."),
+        1);
 }
 
 TEST_F(Consent, AViewThatDoesNotSupportItsConfiguredTypesFailsAndNothingEarlierIsApplied) {
     Start({{"consentTypeViewConfigurations",
-            {Entry("PrivacyPolicy", "Tests.PolicyTestView", false), Entry("Analytics", "Tests.NarrowTestView", false)}},
+            {Entry("PrivacyPolicy", "Tests.PolicyTestView", false),
+             Entry("Analytics", "Tests.NarrowTestView", false)}},
            {"consentStatusDataTypeName", "Tests.RecordingStore"}});
     Board::Get().answers["PolicyTestView"] = [](const auto&) {
         return ConsentViewResult(std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}});
@@ -155,24 +176,30 @@ TEST_F(Consent, AViewThatDoesNotSupportItsConfiguredTypesFailsAndNothingEarlierI
     EXPECT_EQ(result.Error(), "Configuration error. Invalid consent type for view.");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"PolicyTestView"}));
     EXPECT_EQ(service_->GetConsentStatus(CT::PrivacyPolicy), CS::Unknown);
-    EXPECT_EQ(log_.Count(LogType::Error,
-                         "ConsentService AskForConsentAsync 'NarrowTestView' does not support consent types 'Analytics'. "
-                         "Asking for consent type 'Analytics' failed. Fix configuration in 'ConsentConfigNode'."),
-              1);
+    EXPECT_EQ(
+        log_.Count(
+            LogType::Error,
+            "ConsentService AskForConsentAsync 'NarrowTestView' does not support consent types 'Analytics'. "
+            "Asking for consent type 'Analytics' failed. Fix configuration in 'ConsentConfigNode'."),
+        1);
 }
 
 TEST_F(Consent, AViewErrorEndsTheAskAndStatesCollectedBeforeAreNotApplied) {
     Start(UsualConsentNode());
     Board::Get().answers["PolicyTestView"] = [](const auto&) {
-        return ConsentViewResult(std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Granted}});
+        return ConsentViewResult(
+            std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Granted}});
     };
-    Board::Get().answers["IdentifierTestView"] = [](const auto&) { return ConsentViewResult(std::string("user went away")); };
+    Board::Get().answers["IdentifierTestView"] = [](const auto&) {
+        return ConsentViewResult(std::string("user went away"));
+    };
     ConsentViewResult result = Ask(CT::PrivacyPolicy | CT::AdvertisingIdentifier);
 
     EXPECT_EQ(result.Error(), "user went away");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"PolicyTestView", "IdentifierTestView"}));
     EXPECT_EQ(service_->GetConsentStatus(CT::PrivacyPolicy), CS::Unknown);
-    EXPECT_EQ(log_.Count(LogType::Info, "using view IdentifierTestView. Result is an error: 'user went away'."), 1);
+    EXPECT_EQ(
+        log_.Count(LogType::Info, "using view IdentifierTestView. Result is an error: 'user went away'."), 1);
 }
 
 TEST_F(Consent, ViewsAreShownOneAfterAnother) {
@@ -183,7 +210,8 @@ TEST_F(Consent, ViewsAreShownOneAfterAnother) {
     EXPECT_EQ(Shown(), (std::vector<std::string>{"PolicyTestView"}));
     EXPECT_FALSE(ask.IsCompleted());
 
-    Board::Get().held->SetResult(ConsentViewResult(std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}}));
+    Board::Get().held->SetResult(
+        ConsentViewResult(std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}}));
     EXPECT_EQ(Shown(), (std::vector<std::string>{"PolicyTestView", "IdentifierTestView"}));
     ASSERT_TRUE(ask.IsCompleted());
     EXPECT_EQ(service_->GetConsentStatus(CT::PrivacyPolicy), CS::Granted);
@@ -196,8 +224,9 @@ TEST_F(Consent, MasksAreRefusedByGetConsentStatusWithAWarning) {
         log_.Clear();
         EXPECT_EQ(service_->GetConsentStatus(mask), CS::Unknown) << ToString(mask);
         EXPECT_EQ(log_.Messages(LogType::Warning),
-                  (std::vector<std::string>{"ConsentService GetConsentStatus invalid 'consentType'. GetConsentStatus method "
-                                            "does not support 'consentType' parameter in form of bitmask."}));
+                  (std::vector<std::string>{
+                      "ConsentService GetConsentStatus invalid 'consentType'. GetConsentStatus method "
+                      "does not support 'consentType' parameter in form of bitmask."}));
     }
     EXPECT_EQ(service_->GetConsentStatus(CT::PrivacyPolicy), CS::Granted);
 }
@@ -210,7 +239,8 @@ TEST_F(Consent, SetConsentStatusStoresEveryTypeOfTheMaskSilently) {
     log_.Clear();
     service_->SetConsentStatus(CT::Analytics | CT::PrivacyPolicy, CS::Granted);
 
-    EXPECT_EQ(Board::Get().operations, (std::vector<std::string>{"set PrivacyPolicy Granted", "set Analytics Granted"}));
+    EXPECT_EQ(Board::Get().operations,
+              (std::vector<std::string>{"set PrivacyPolicy Granted", "set Analytics Granted"}));
     EXPECT_EQ(events, 0);
     EXPECT_TRUE(log_.Entries().empty());
 }
@@ -238,8 +268,10 @@ TEST_F(Consent, AnUnknownViewTypeIsReportedOnceAndItsTypeIsUnsupported) {
     nlohmann::json node = UsualConsentNode();
     node["consentTypeViewConfigurations"].push_back(Entry("Profiling", "Tests.MissingView", false));
     Start(node);
-    EXPECT_EQ(log_.Messages(LogType::Error),
-              (std::vector<std::string>{"ConsentService consent view type 'Tests.MissingView' not found. Check 'ConsentConfigNode'."}));
+    EXPECT_EQ(
+        log_.Messages(LogType::Error),
+        (std::vector<std::string>{
+            "ConsentService consent view type 'Tests.MissingView' not found. Check 'ConsentConfigNode'."}));
     EXPECT_EQ(Ask(CT::Profiling).Error(), "Unable to ask for consent. Unsupported consent type.");
 }
 
@@ -266,14 +298,26 @@ TEST_F(Consent, ConsentManagementShowsAllTypesAndAppliesTheResultOrFailsWithoutI
     EXPECT_EQ(service_->GetConsentStatus(CT::Profiling), CS::Denied);
 }
 
-TEST_F(Consent, WithoutItsNodeTheServiceStaysInert) {
-    StartCore(nlohmann::json::object());
-    service_.emplace();
-    EXPECT_TRUE(service_->Initialize().Result());
-    EXPECT_EQ(log_.Messages(LogType::Error),
-              (std::vector<std::string>{"'ConsentConfigNode' is not set up. This is required for ConsentService to work."}));
-    EXPECT_EQ(service_->GetConsentStatus(CT::Analytics), CS::Unknown);
-    EXPECT_EQ(Ask(CT::Analytics).Error(), "Unable to ask for consent. Unsupported consent type.");
+TEST_F(Consent, WithoutAReadableNodeTheServiceStaysInert) {
+    // Absent, or with a consent type name that does not exist (the node then does not read).
+    nlohmann::json misspelt = UsualConsentNode();
+    misspelt["consentTypeViewConfigurations"][1]["consentType"] = "Analytic";
+    for (const nlohmann::json& config : {nlohmann::json::object(), nlohmann::json{{"consent", misspelt}}}) {
+        log_.Clear();
+        service_.reset();
+        core_.reset();
+        StartCore(config);
+        Testing::RegisterTestTypes(Core::Types());
+        service_.emplace();
+        EXPECT_TRUE(service_->Initialize().Result());
+        const auto errors = log_.Messages(LogType::Error);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(), "'ConsentConfigNode' is not set up. This is required for ConsentService to work.");
+        EXPECT_EQ(service_->GetConsentStatus(CT::Analytics), CS::Unknown);
+        EXPECT_EQ(Ask(CT::Analytics).Error(), "Unable to ask for consent. Unsupported consent type.");
+        EXPECT_TRUE(Shown().empty());
+    }
+    EXPECT_EQ(log_.Count(LogType::Error, "consentTypeViewConfigurations[1].consentType"), 1);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 namespace Holmvane::Privacy::Data {
 namespace {
 
-using Testing::Board;
 using Tessel::LogType;
+using Testing::Board;
 using CT = ConsentType;
 using CS = ConsentStatus;
 
@@ -38,7 +38,8 @@ TEST_F(PrivacyStorage, KeyValueStoreKeepsEachTypeAsAnIntegerUnderItsKey) {
 
 TEST_F(PrivacyStorage, ControllerTakesTheIdentifierFromItsSourceAndEverythingElseFromTheStore) {
     Testing::RegisterTestTypes(Core::Types());
-    Core::Types().Register<KeyValueConsentStatusData, IConsentStatusData>("Holmvane.Privacy.Data.KeyValueConsentStatusData");
+    Core::Types().Register<KeyValueConsentStatusData, IConsentStatusData>(
+        "Holmvane.Privacy.Data.KeyValueConsentStatusData");
     Tessel::Store().SetInt("consent_status_AdvertisingIdentifier", 1);
     Board::Get().advertisingIdentifierStatus = CS::Denied;
     ConsentStatusController controller("Holmvane.Privacy.Data.KeyValueConsentStatusData");
@@ -55,9 +56,10 @@ TEST_F(PrivacyStorage, ControllerTakesTheIdentifierFromItsSourceAndEverythingEls
 TEST_F(PrivacyStorage, AnUnknownStoreAndNoSourceAreReportedOnceThenEverythingReadsUnknown) {
     ConsentStatusController controller("Holmvane.Privacy.Data.NoSuchStore");
     EXPECT_EQ(log_.Messages(LogType::Error),
-              (std::vector<std::string>{"ConsentStatusController could not create instance of "
-                                        "'Holmvane.Privacy.Data.NoSuchStore'. Consent statuses won't be saved. Check "
-                                        "'ConsentConfigNode'"}));
+              (std::vector<std::string>{
+                  "ConsentStatusController could not create instance of "
+                  "'Holmvane.Privacy.Data.NoSuchStore'. Consent statuses won't be saved. Check "
+                  "'ConsentConfigNode'"}));
     EXPECT_EQ(log_.Messages(LogType::Warning),
               (std::vector<std::string>{"ConsentStatusController could not find implementation of "
                                         "'IAdvertisingIdentifierStatusData' for current platform. Status of "
@@ -77,10 +79,14 @@ public:
     Tessel::Task<bool> Initialize() override { return Tessel::Task<bool>::FromResult(true); }
 
     std::string DefaultLocalContainerKey() const override { return containerKey; }
-    bool IsContainerInitialized(std::string_view key) const override { return initialized.contains(std::string(key)); }
+    bool IsContainerInitialized(std::string_view key) const override {
+        return initialized.contains(std::string(key));
+    }
     std::shared_ptr<IDataProperty> GetJsonProperty(std::string_view key, nlohmann::json fallback,
                                                    std::string_view container) override {
-        auto& value = containers[std::string(container)].try_emplace(std::string(key), std::move(fallback)).first->second;
+        auto& value = containers[std::string(container)]
+                          .try_emplace(std::string(key), std::move(fallback))
+                          .first->second;
         return std::make_shared<Property>(value);
     }
     void Save(std::string_view key, std::function<void(const std::string&, bool)> callback) override {
@@ -148,10 +154,12 @@ TEST_F(PrivacyDataServiceStore, AnEmptyContainerKeyIsReportedOnEveryUse) {
     DataServiceConsentStatusData store;
     store.SetConsentStatus(CT::Analytics, CS::Granted);
     EXPECT_EQ(store.GetConsentStatus(CT::Analytics), CS::Unknown);
-    EXPECT_EQ(log_.Count(LogType::Error,
-                         "DataServiceConsentStatusData requires 'DefaultLocalContainerKey' to be set. Setting/Getting "
-                         "status of consents will not work."),
-              2);
+    EXPECT_EQ(
+        log_.Count(
+            LogType::Error,
+            "DataServiceConsentStatusData requires 'DefaultLocalContainerKey' to be set. Setting/Getting "
+            "status of consents will not work."),
+        2);
     EXPECT_TRUE(data_->containers.empty());
 }
 
@@ -159,14 +167,16 @@ TEST_F(PrivacyStorage, DataContainerStoreWithoutDataServiceReportsAtCreationAndO
     std::optional<DataServiceConsentStatusData> store;
     store.emplace();
     EXPECT_EQ(log_.Messages(LogType::Error),
-              (std::vector<std::string>{"Exception has not been thrown! DataServiceConsentStatusData requires Data module "
-                                        "that is not installed. Either install Data module or change "
-                                        "'$consentStatusDataTypeName' in '$ConsentConfigNode'."}));
+              (std::vector<std::string>{
+                  "Exception has not been thrown! DataServiceConsentStatusData requires Data module "
+                  "that is not installed. Either install Data module or change "
+                  "'$consentStatusDataTypeName' in '$ConsentConfigNode'."}));
     log_.Clear();
     store->SetConsentStatus(CT::Analytics, CS::Granted);
     EXPECT_EQ(store->GetConsentStatus(CT::Analytics), CS::Unknown);
     EXPECT_EQ(log_.Count(LogType::Error,
-                         "IDataService not found. Make sure Data module is installed when using 'DataServiceConsentStatusData'."),
+                         "IDataService not found. Make sure Data module is installed when using "
+                         "'DataServiceConsentStatusData'."),
               2);
     EXPECT_FALSE(store->SaveConsentStatuses().Result());
 

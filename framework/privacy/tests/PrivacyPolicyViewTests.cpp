@@ -50,8 +50,8 @@ protected:
         return strings;
     }
 
-    std::shared_ptr<Platform::PrivacyPopupStandIn> popup_ =
-        std::make_shared<Platform::PrivacyPopupStandIn>(Platform::PrivacyPopupSettings{.closeAfterSeconds = std::nullopt});
+    std::shared_ptr<Platform::PrivacyPopupStandIn> popup_ = std::make_shared<Platform::PrivacyPopupStandIn>(
+        Platform::PrivacyPopupSettings{.closeAfterSeconds = std::nullopt});
     std::optional<Platform::ScopedJavaClass> scopedPopup_{std::in_place, popup_};
 };
 
@@ -79,7 +79,8 @@ TEST_F(PrivacyPolicyPopup, TheDeviceLanguagePicksTheAddressesOnlyOnAnExactLowerC
         auto shown = view.Show({{CT::PrivacyPolicy, CS::Unknown}});
         std::vector<std::string> strings = ShownStrings();
         ASSERT_EQ(strings.size(), 8u);
-        EXPECT_EQ(strings[5], std::string(c.expectedSite) + "/tos") << c.deviceLocale << " " << entries.dump();
+        EXPECT_EQ(strings[5], std::string(c.expectedSite) + "/tos")
+            << c.deviceLocale << " " << entries.dump();
         EXPECT_EQ(strings[6], std::string(c.expectedSite) + "/pp") << c.deviceLocale << " " << entries.dump();
         popup_->Close();
         engine_.Step(0.01);
@@ -96,11 +97,12 @@ TEST_F(PrivacyPolicyPopup, ClosingGrantsEveryTypeShownAndRemovesTheProxy) {
     ASSERT_EQ(popup_->Records().size(), 2u);
     EXPECT_EQ(popup_->Records()[0].member, "ConfigureTosAndPrivacyPolicyPopup");
     EXPECT_EQ(popup_->Records()[0].args, Platform::JavaArgsOf(true));
-    EXPECT_EQ(ShownStrings(), (std::vector<std::string>{
-                                  "Important Notice",
-                                  "I confirm I have read and accept the Privacy Policy and Terms of Service.",
-                                  "Terms of Service", "Privacy Policy", "Accept & Continue", "https://default/tos",
-                                  "https://default/pp", "You need to accept the privacy policy first."}));
+    EXPECT_EQ(
+        ShownStrings(),
+        (std::vector<std::string>{
+            "Important Notice", "I confirm I have read and accept the Privacy Policy and Terms of Service.",
+            "Terms of Service", "Privacy Policy", "Accept & Continue", "https://default/tos",
+            "https://default/pp", "You need to accept the privacy policy first."}));
     ASSERT_NE(Tessel::GameObject::Find("core_default_pp_tos_view"), nullptr);
     EXPECT_EQ(Tessel::GameObject::Find("core_default_pp_tos_view")->Parent()->name(), "NativeProxyParent");
     engine_.StepSeconds(5, 0.5);
@@ -109,7 +111,8 @@ TEST_F(PrivacyPolicyPopup, ClosingGrantsEveryTypeShownAndRemovesTheProxy) {
     popup_->Close("");  // any text, even an empty one, closes it
     engine_.Step(0.01);
     ASSERT_TRUE(shown.IsCompleted());
-    EXPECT_EQ(shown.Result().ConsentsStates(), (std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Granted}}));
+    EXPECT_EQ(shown.Result().ConsentsStates(),
+              (std::vector<ConsentState>{{CT::PrivacyPolicy, CS::Granted}, {CT::Analytics, CS::Granted}}));
     EXPECT_EQ(Tessel::GameObject::Find("core_default_pp_tos_view"), nullptr);
 }
 
@@ -182,7 +185,7 @@ TEST(PrivacySystemLocale, ReadsLanguageAndRegionFromTheJavaLocaleFallingBackWher
     const LocaleCase cases[] = {
         {"de-AT", "de-AT", "AT"},
         {"de-QQ", "de", "CA"},  // an unknown region: the language alone, the platform's region
-        {"qq", "", "CA"},      // an unknown language: the neutral culture
+        {"qq", "", "CA"},       // an unknown language: the neutral culture
     };
     for (const LocaleCase& c : cases) {
         SetDeviceLocale(c.deviceLocale);

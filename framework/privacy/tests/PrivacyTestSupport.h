@@ -37,7 +37,7 @@ struct Board {
     std::map<std::string, std::function<ConsentViewResult(const std::vector<ConsentState>&)>> answers;
     std::optional<Tessel::TaskCompletionSource<ConsentViewResult>> held;  // a showing waiting for the test
     bool holdNextShowing = false;
-    std::map<ConsentType, ConsentStatus> stored;   // the recording store's contents
+    std::map<ConsentType, ConsentStatus> stored;  // the recording store's contents
     ConsentStatus advertisingIdentifierStatus = ConsentStatus::Unknown;
 
     static Board& Get() {
@@ -60,8 +60,8 @@ public:
             return board.held.emplace().GetTask();
         }
         auto answer = board.answers.find(Name);
-        return Tessel::Task<ConsentViewResult>::FromResult(answer == board.answers.end() ? ConsentViewResult(states)
-                                                                                         : answer->second(states));
+        return Tessel::Task<ConsentViewResult>::FromResult(
+            answer == board.answers.end() ? ConsentViewResult(states) : answer->second(states));
     }
 };
 
