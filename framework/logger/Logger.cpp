@@ -36,7 +36,6 @@ const std::vector<std::string>* CallCategories::Get() {
 }
 
 Logger::Logger() {
-    outputConfigurations_.store(std::make_shared<const Records>());
     builtInOutputConfiguration_ = ProcessConfig(std::make_shared<DefaultOutputConfig>(), Records{});
     Publish(Records{builtInOutputConfiguration_});
 }
@@ -51,9 +50,9 @@ void Logger::LoadConfigurations(std::vector<std::unique_ptr<ILoggerOutputConfigL
 template <class WriteTo>
 void Logger::Dispatch(std::uint32_t priority, Severity severity, CallSite site, const WriteTo& writeTo) {
     if (!Passes(severity, acceptedSeverities_.load(std::memory_order_acquire))) return;
-    std::shared_ptr<const Records> records = outputConfigurations_.load();
+    const Records& records = *outputConfigurations_.load(std::memory_order_acquire);
     CallCategories categories(site);
-    for (const auto& record : *records) {
+    for (const auto& record : records) {
         if (record->output && CanDisplayLog(record.get(), priority, severity, categories)) writeTo(*record->output);
     }
 }
@@ -142,7 +141,9 @@ std::shared_ptr<const OutputConfiguration> Logger::ProcessConfig(const std::shar
 void Logger::UpdateDefaultConfiguration(const Records& records) {
     auto disabling = std::find_if(records.begin(), records.end(),
                                   [](const auto& record) { return record->config->DisableBuiltInOutput(); });
-    SetDefaultOutputConfiguration(disabling != records.end() ? *disabling : builtInOutputConfiguration_);
+    // Every record stays alive in the published lists, so the plain pointer never dangles.
+    defaultOutputConfiguration_.store(disabling != records.end() ? disabling->get() : builtInOutputConfiguration_.get(),
+                                      std::memory_order_release);
 }
 
 void Logger::Publish(Records records) {
@@ -150,14 +151,15 @@ void Logger::Publish(Records records) {
     for (const auto& record : records)
         if (record->output) accepted = accepted | record->typeFilter;
     // The list first: a thread that sees the wider mask must find the record that widened it.
-    outputConfigurations_.store(std::make_shared<const Records>(std::move(records)));
+    publishedLists_.push_back(std::make_unique<const Records>(std::move(records)));
+    outputConfigurations_.store(publishedLists_.back().get(), std::memory_order_release);
     acceptedSeverities_.store(accepted, std::memory_order_release);
 }
 
 void Logger::AddConfig(std::shared_ptr<ILoggerOutputConfig> config) {
     if (!config) return;
     std::lock_guard lock(changeMutex_);
-    Records records = *outputConfigurations_.load();
+    Records records = *outputConfigurations_.load(std::memory_order_relaxed);
     std::shared_ptr<const OutputConfiguration> record = ProcessConfig(config, records);
     if (!record) return;
     if (config->DisableBuiltInOutput()) std::erase(records, builtInOutputConfiguration_);
@@ -169,7 +171,7 @@ void Logger::AddConfig(std::shared_ptr<ILoggerOutputConfig> config) {
 void Logger::RemoveConfig(const ILoggerOutputConfig* config) {
     if (!config) return;
     std::lock_guard lock(changeMutex_);
-    Records records = *outputConfigurations_.load();
+    Records records = *outputConfigurations_.load(std::memory_order_relaxed);
     auto found = std::find_if(records.begin(), records.end(),
                               [&](const auto& record) { return record->config.get() == config; });
     if (found == records.end()) return;
@@ -183,13 +185,13 @@ void Logger::RemoveConfig(const ILoggerOutputConfig* config) {
 }
 
 bool Logger::CanDisplayLog(std::uint32_t priority, Severity severity, CallCategories& categories) const {
-    return CanDisplayLog(DefaultOutputConfiguration().get(), priority, severity, categories);
+    return CanDisplayLog(DefaultOutputConfiguration(), priority, severity, categories);
 }
 
 bool Logger::CanDisplayLog(const ILoggerOutputConfig* config, std::uint32_t priority, Severity severity,
                            CallCategories& categories) const {
-    std::shared_ptr<const Records> records = outputConfigurations_.load();
-    for (const auto& record : *records)
+    const Records& records = *outputConfigurations_.load(std::memory_order_acquire);
+    for (const auto& record : records)
         if (record->config.get() == config) return CanDisplayLog(record.get(), priority, severity, categories);
     return CanDisplayLog(static_cast<const OutputConfiguration*>(nullptr), priority, severity, categories);
 }

@@ -5,8 +5,9 @@
 // site that the configuration names lets it through.
 //
 // Logging is safe from any thread and takes no lock: each call reads an immutable snapshot of the
-// list, which configuration changes replace (copy-on-write). Configuration changes belong to the
-// main thread. Nothing is built for a message that no output accepts: builders are not called and
+// list, which configuration changes replace (copy-on-write). Replaced lists are kept until the
+// logger is destroyed, so a logging thread never reads a freed one; changes are rare (start-up,
+// node reloads), so this costs a few small lists. Configuration changes belong to the main thread. Nothing is built for a message that no output accepts: builders are not called and
 // formats are not formatted.
 
 #include <atomic>
@@ -112,11 +113,9 @@ public:
 
     // The record the facade's CanDisplayLog consults: the first registered one that disables the
     // built-in output, else the built-in one; null until the first AddConfig or RemoveConfig.
-    std::shared_ptr<const OutputConfiguration> DefaultOutputConfiguration() const {
-        return defaultOutputConfiguration_.load();
-    }
-    void SetDefaultOutputConfiguration(std::shared_ptr<const OutputConfiguration> record) {
-        defaultOutputConfiguration_.store(std::move(record));
+    // Lives as long as the logger.
+    const OutputConfiguration* DefaultOutputConfiguration() const {
+        return defaultOutputConfiguration_.load(std::memory_order_acquire);
     }
 
     bool AutogenerateCategories() const { return autogenerateCategories_.load(std::memory_order_relaxed); }
@@ -124,7 +123,7 @@ public:
 
     // The registered records in order (a snapshot).
     std::vector<std::shared_ptr<const OutputConfiguration>> OutputConfigurations() const {
-        return *outputConfigurations_.load();
+        return *outputConfigurations_.load(std::memory_order_acquire);
     }
     const std::shared_ptr<const OutputConfiguration>& BuiltInOutputConfiguration() const {
         return builtInOutputConfiguration_;
@@ -140,11 +139,12 @@ private:
     void UpdateDefaultConfiguration(const Records& records);
     void Publish(Records records);
 
-    std::atomic<std::shared_ptr<const Records>> outputConfigurations_;
+    std::atomic<const Records*> outputConfigurations_{nullptr};
+    std::vector<std::unique_ptr<const Records>> publishedLists_;  // every list published so far
     // The severities some record with an output lets through: a message outside it is dropped
     // before the list is even read.
     std::atomic<Severity> acceptedSeverities_{Severity::None};
-    std::atomic<std::shared_ptr<const OutputConfiguration>> defaultOutputConfiguration_;
+    std::atomic<const OutputConfiguration*> defaultOutputConfiguration_{nullptr};
     std::shared_ptr<const OutputConfiguration> builtInOutputConfiguration_;
     std::atomic<bool> autogenerateCategories_{true};
     std::mutex changeMutex_;  // serialises configuration changes; logging never takes it

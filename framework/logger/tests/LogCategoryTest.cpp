@@ -12,15 +12,15 @@ using Categories = std::vector<std::string>;
 
 // Call sites in the shapes framework code logs from; each answers where it was called.
 namespace Holmvane::Privacy {
-struct ConsentService {
+struct ConsentPopup {
     CallSite Initialize() const { return CallSite::Here(); }
     static CallSite Create() { return CallSite::Here(); }
     CallSite FromLambda() const {
         auto inner = [](int) { return CallSite::Here(); };
         return inner(1);
     }
-    ConsentService() = default;
-    explicit ConsentService(CallSite* constructedAt) { *constructedAt = CallSite::Here(); }
+    ConsentPopup() = default;
+    explicit ConsentPopup(CallSite* constructedAt) { *constructedAt = CallSite::Here(); }
 };
 template <class T>
 struct Queue {
@@ -42,13 +42,15 @@ namespace {
 
 const Categories ConsentInitialize = {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentService",
                                       "Holmvane.Privacy.ConsentService.Initialize"};
+const Categories PopupInitialize = {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentPopup",
+                                    "Holmvane.Privacy.ConsentPopup.Initialize"};
 
 TEST(LogCategory, RealCallSitesGiveNamespaceTypeAndMethod) {
-    Holmvane::Privacy::ConsentService service;
+    Holmvane::Privacy::ConsentPopup service;
     Holmvane::Privacy::Queue<int> queue;
     queue.Convert<double>();
     CallSite constructed;
-    Holmvane::Privacy::ConsentService built(&constructed);
+    Holmvane::Privacy::ConsentPopup built(&constructed);
 
     struct Case {
         const char* what;
@@ -56,15 +58,15 @@ TEST(LogCategory, RealCallSitesGiveNamespaceTypeAndMethod) {
         Categories expected;
     };
     const Case cases[] = {
-        {"member", service.Initialize(), ConsentInitialize},
-        {"static member", Holmvane::Privacy::ConsentService::Create(),
-         {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentService", "Holmvane.Privacy.ConsentService.Create"}},
+        {"member", service.Initialize(), PopupInitialize},
+        {"static member", Holmvane::Privacy::ConsentPopup::Create(),
+         {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentPopup", "Holmvane.Privacy.ConsentPopup.Create"}},
         {"lambda inside a member", service.FromLambda(),
-         {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentService",
-          "Holmvane.Privacy.ConsentService.FromLambda"}},
+         {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentPopup",
+          "Holmvane.Privacy.ConsentPopup.FromLambda"}},
         {"constructor", constructed,
-         {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentService",
-          "Holmvane.Privacy.ConsentService.ConsentService"}},
+         {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentPopup",
+          "Holmvane.Privacy.ConsentPopup.ConsentPopup"}},
         {"class template", queue.Push(1),
          {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.Queue", "Holmvane.Privacy.Queue.Push"}},
         {"member template with a templated return type", queue.last,

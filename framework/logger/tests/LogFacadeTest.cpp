@@ -16,7 +16,7 @@ using Tessel::LogType;
 
 namespace Holmvane::Assets {
 // Logs as framework code does, so that its messages carry this type's categories.
-struct AssetsService {
+struct AssetCache {
     static void LoadResource() { Log::Info("loading"); }
     static bool CanLog() { return Log::CanDisplayLog(Severity::Info); }
 };
@@ -108,14 +108,14 @@ TEST_F(LogFacade, OverloadsPassPriorityContextAndFormat) {
 
 TEST_F(LogFacade, CategoriesComeFromTheCallingCode) {
     auto config = Add();
-    config->categories = std::vector{CategoryConfig{"Holmvane.Assets.AssetsService", Severity::Error}};
+    config->categories = std::vector{CategoryConfig{"Holmvane.Assets.AssetCache", Severity::Error}};
     Log::RemoveConfig(config.get());  // categories are read when a configuration is registered
     Log::AddConfig(config);
 
-    Assets::AssetsService::LoadResource();
+    Assets::AssetCache::LoadResource();
     Log::Info("from the test");
     EXPECT_EQ(recording.Messages(), std::vector<std::string>{"from the test"});
-    EXPECT_FALSE(Assets::AssetsService::CanLog());
+    EXPECT_FALSE(Assets::AssetCache::CanLog());
     EXPECT_TRUE(Log::CanDisplayLog(Severity::Info));
 }
 

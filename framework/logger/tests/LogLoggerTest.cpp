@@ -137,7 +137,7 @@ TEST(LogRegistration, BuiltInOutputLeavesWithTheFirstDisablingConfigAndReturnsAt
     keeping->disableBuiltInOutput = false;
     logger.AddConfig(keeping);
     EXPECT_EQ(logger.OutputConfigurations().size(), 2u);
-    EXPECT_EQ(logger.DefaultOutputConfiguration(), builtIn);
+    EXPECT_EQ(logger.DefaultOutputConfiguration(), builtIn.get());
 
     auto first = std::make_shared<TestConfig>(RecordingType(recording));
     auto second = std::make_shared<TestConfig>(RecordingType(recording));
@@ -156,7 +156,7 @@ TEST(LogRegistration, BuiltInOutputLeavesWithTheFirstDisablingConfigAndReturnsAt
     records = logger.OutputConfigurations();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1], builtIn);
-    EXPECT_EQ(logger.DefaultOutputConfiguration(), builtIn);
+    EXPECT_EQ(logger.DefaultOutputConfiguration(), builtIn.get());
 
     logger.RemoveConfig(second.get());  // not registered any more: nothing happens
     EXPECT_EQ(logger.OutputConfigurations().size(), 2u);

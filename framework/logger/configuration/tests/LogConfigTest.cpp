@@ -78,7 +78,7 @@ TEST_F(LogConfig, NodeReplacesTheBuiltInOutputFromTheStart) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->config, Node());
     EXPECT_EQ(records[0]->output, logger.BuiltInOutputConfiguration()->output) << "shares the engine output";
-    EXPECT_EQ(logger.DefaultOutputConfiguration(), records[0]);
+    EXPECT_EQ(logger.DefaultOutputConfiguration(), records[0].get());
     EXPECT_TRUE(logger.AutogenerateCategories());
     EXPECT_EQ(initializer->loaders().size(), 1u);
 
