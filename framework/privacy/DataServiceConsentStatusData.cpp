@@ -19,8 +19,9 @@ DataServiceConsentStatusData::DataServiceConsentStatusData() {
 }
 
 DataServiceConsentStatusData::~DataServiceConsentStatusData() {
-    IDataService* service = DataService();
-    if (service && dataContainerInitializationCompletionSource)
+    // Only a pending wait needs the service; stores are mostly released while the core shuts down.
+    if (!dataContainerInitializationCompletionSource) return;
+    if (IDataService* service = DataService())
         service->ContainerInitializationSucceeded.Unsubscribe(
             dataContainerInitializationCompletionSource->subscription);
 }

@@ -21,7 +21,7 @@ TesselAdvertisingIdentifierStatusData::TesselAdvertisingIdentifierStatusData()
 TesselAdvertisingIdentifierStatusData::~TesselAdvertisingIdentifierStatusData() = default;
 
 Tessel::Task<> TesselAdvertisingIdentifierStatusData::WaitForInitialization() {
-    co_await Tessel::Task<bool>(askingForAdvertisingIdentifier);
+    co_await askingForAdvertisingIdentifier;
 }
 
 ConsentStatus TesselAdvertisingIdentifierStatusData::GetConsentStatus() {
