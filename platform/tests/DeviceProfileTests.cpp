@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/DebugLog.h"
+#include "engine/TestSupport.h"
 #include "platform/DeviceProfile.h"
 
 namespace Platform {
@@ -13,21 +14,14 @@ namespace {
 // A profile file in a folder of its own, removed afterwards.
 class DeviceProfileFile : public ::testing::Test {
 protected:
-    DeviceProfileFile() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("device-profile-" + std::to_string(::getpid()) + "-" + test->name());
-        std::filesystem::create_directories(folder_);
-    }
-    ~DeviceProfileFile() override { std::filesystem::remove_all(folder_); }
-
     std::filesystem::path Write(const std::string& text) const {
-        const auto file = folder_ / "profile.json";
+        const auto file = temp_.path() / "profile.json";
         std::ofstream(file) << text;
         return file;
     }
 
-    std::filesystem::path folder_;
+    Tessel::Testing::TempFolder temp_;
+    const std::filesystem::path& folder_ = temp_.path();
 };
 
 TEST_F(DeviceProfileFile, ReadsEveryField) {

@@ -12,6 +12,7 @@
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/TestSupport.h"
 #include "platform/AnalyticsStandIn.h"
 #include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceUtilsStandIn.h"
@@ -49,17 +50,10 @@ DeviceProfile ProfileWith(nlohmann::json plugins) {
 class StandInTest : public ::testing::Test {
 protected:
     StandInTest() {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("stand-ins-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
         engine_.emplace(
             Tessel::EngineOptions{.persistentDataPath = folder_ / "data", .contentPath = folder_});
     }
-    ~StandInTest() override {
-        engine_.reset();
-        std::filesystem::remove_all(folder_);
-    }
+    ~StandInTest() override { engine_.reset(); }
 
     void Use(std::shared_ptr<JavaClassImpl> impl) { scoped_.emplace_back(std::move(impl)); }
     MessageRecorder& Receiver(const std::string& name, std::vector<std::string> methods) {
@@ -68,7 +62,8 @@ protected:
     void WriteValues(const std::string& text) const { std::ofstream(folder_ / "remote-values.json") << text; }
 
     Tessel::DebugLogCapture log_;
-    std::filesystem::path folder_;
+    Tessel::Testing::TempFolder temp_;
+    std::filesystem::path folder_ = temp_.path();
     std::optional<Tessel::Engine> engine_;
 
 private:

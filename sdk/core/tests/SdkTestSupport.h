@@ -19,6 +19,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Messages.h"
+#include "engine/TestSupport.h"
 #include "platform/DesktopJavaClasses.h"
 #include "platform/JavaClassRegistry.h"
 #include "platform/RecordingJavaClass.h"
@@ -30,26 +31,7 @@
 
 namespace ZK::Testing {
 
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("zk-sdk-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using Tessel::Testing::TempFolder;
 
 // A property list built with the library, written out in either form.
 class PlistBuilder {
