@@ -11,7 +11,7 @@ namespace {
 
 ConsentStatus StatusIn(const std::vector<ConsentState>& states, ConsentType type) {
     for (const ConsentState& state : states)
-        if (state.consentType() == type) return state.consentStatus();
+        if (state.ConsentType() == type) return state.ConsentStatus();
     return ConsentStatus::Unknown;
 }
 
@@ -19,7 +19,7 @@ std::string DescribeResult(const ConsentViewResult& result) {
     if (!result.IsSuccessful()) return "an error: '" + result.Error() + "'.";
     std::string text;
     for (const ConsentState& state : result.ConsentsStates())
-        text += "\n" + ToString(state.consentType()) + " : " + std::string(ToString(state.consentStatus()));
+        text += "\n" + ToString(state.ConsentType()) + " : " + std::string(ToString(state.ConsentStatus()));
     return text;
 }
 
@@ -172,13 +172,13 @@ void ConsentService::ApplyConsentStatusChange(const std::vector<ConsentState>& p
                                               const std::vector<ConsentState>& current) {
     bool changed = false;
     for (const ConsentState& state : current) {
-        const ConsentStatus before = StatusIn(previous, state.consentType());
-        if (state.consentStatus() == before) continue;
+        const ConsentStatus before = StatusIn(previous, state.ConsentType());
+        if (state.ConsentStatus() == before) continue;
         Log::InfoFormat("{0} {1} consent type '{2}' status changed from '{3}' to '{4}'.", "ConsentService",
-                        "ApplyConsentStatusChange", ToString(state.consentType()), ToString(before),
-                        ToString(state.consentStatus()));
-        consentStatusController->SetConsentStatus(state.consentType(), state.consentStatus());
-        ConsentStatusChanged.Raise(state.consentType(), state.consentStatus());
+                        "ApplyConsentStatusChange", ToString(state.ConsentType()), ToString(before),
+                        ToString(state.ConsentStatus()));
+        consentStatusController->SetConsentStatus(state.ConsentType(), state.ConsentStatus());
+        ConsentStatusChanged.Raise(state.ConsentType(), state.ConsentStatus());
         changed = true;
     }
     if (changed) consentStatusController->SaveConsentStatuses().Forget();

@@ -11,16 +11,16 @@ namespace Holmvane::Privacy {
 
 class ConsentState {
 public:
-    ConsentState(ConsentType consentType, ConsentStatus consentStatus)
+    ConsentState(Privacy::ConsentType consentType, Privacy::ConsentStatus consentStatus)
         : consentType_(consentType), consentStatus_(consentStatus) {}
 
-    ConsentType consentType() const { return consentType_; }
-    ConsentStatus consentStatus() const { return consentStatus_; }
+    Privacy::ConsentType ConsentType() const { return consentType_; }
+    Privacy::ConsentStatus ConsentStatus() const { return consentStatus_; }
     friend bool operator==(const ConsentState&, const ConsentState&) = default;
 
 private:
-    ConsentType consentType_;
-    ConsentStatus consentStatus_;
+    Privacy::ConsentType consentType_;
+    Privacy::ConsentStatus consentStatus_;
 };
 
 class ConsentViewResult {

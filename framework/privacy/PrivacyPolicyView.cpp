@@ -51,7 +51,7 @@ Tessel::Task<ConsentViewResult> PrivacyPolicyView::Show(std::vector<ConsentState
         std::string termsOfServiceUrl = node->termsOfServiceUrl;
         std::string privacyPolicyUrl = node->privacyPolicyUrl;
         // The neutral culture (locale not read yet) has no language and matches no entry.
-        const std::string language = SystemLocaleProvider::GetCultureInfo().TwoLetterISOLanguageName();
+        const std::string language = SystemLocaleProvider::CultureInfo().TwoLetterISOLanguageName();
         if (!language.empty()) {
             for (const LocalizedPrivacyPolicyUrls& entry : node->localizedUrls) {
                 if (entry.isoLanguageCode != language) continue;
@@ -81,7 +81,7 @@ Tessel::Task<ConsentViewResult> PrivacyPolicyView::Show(std::vector<ConsentState
     taskCompletionSource.reset();
     std::vector<ConsentState> granted;
     for (const ConsentState& state : consentsStates)
-        granted.emplace_back(state.consentType(), ConsentStatus::Granted);
+        granted.emplace_back(state.ConsentType(), ConsentStatus::Granted);
     co_return ConsentViewResult(std::move(granted));
 }
 

@@ -73,7 +73,7 @@ void SystemLocaleProvider::Initialize() {
         return;
     }
     const std::string country = Upper(locale.Call<std::string>("getCountry"));
-    regionInfo_ = IsKnownRegion(country) ? RegionInfo{country} : CurrentRegion();
+    regionInfo_ = IsKnownRegion(country) ? Privacy::RegionInfo{country} : CurrentRegion();
     cultureInfo_ = CultureOf(Lower(locale.Call<std::string>("getLanguage")), country);
 }
 

@@ -24,8 +24,8 @@ struct RegionInfo {
 
 class SystemLocaleProvider {
 public:
-    static const CultureInfo& GetCultureInfo() { return cultureInfo_; }
-    static const RegionInfo& GetRegionInfo() { return regionInfo_; }
+    static const Privacy::CultureInfo& CultureInfo() { return cultureInfo_; }
+    static const Privacy::RegionInfo& RegionInfo() { return regionInfo_; }
 
     // Asks "java.util.Locale" for getDefault(). With a locale, the region is its country when that
     // is a known region (else the platform's current region), and the culture is language-region
@@ -35,8 +35,8 @@ public:
     static void Initialize();
 
 private:
-    static inline CultureInfo cultureInfo_;
-    static inline RegionInfo regionInfo_;
+    static inline Privacy::CultureInfo cultureInfo_;
+    static inline Privacy::RegionInfo regionInfo_;
 };
 
 }  // namespace Holmvane::Privacy

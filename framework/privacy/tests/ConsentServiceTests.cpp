@@ -312,7 +312,8 @@ TEST_F(Consent, WithoutAReadableNodeTheServiceStaysInert) {
         EXPECT_TRUE(service_->Initialize().Result());
         const auto errors = log_.Messages(LogType::Error);
         ASSERT_FALSE(errors.empty());
-        EXPECT_EQ(errors.back(), "'ConsentConfigNode' is not set up. This is required for ConsentService to work.");
+        EXPECT_EQ(errors.back(),
+                  "'ConsentConfigNode' is not set up. This is required for ConsentService to work.");
         EXPECT_EQ(service_->GetConsentStatus(CT::Analytics), CS::Unknown);
         EXPECT_EQ(Ask(CT::Analytics).Error(), "Unable to ask for consent. Unsupported consent type.");
         EXPECT_TRUE(Shown().empty());

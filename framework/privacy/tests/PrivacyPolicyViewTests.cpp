@@ -189,15 +189,15 @@ TEST(PrivacySystemLocale, ReadsLanguageAndRegionFromTheJavaLocaleFallingBackWher
     };
     for (const LocaleCase& c : cases) {
         SetDeviceLocale(c.deviceLocale);
-        EXPECT_EQ(SystemLocaleProvider::GetCultureInfo().name, c.culture) << c.deviceLocale;
-        EXPECT_EQ(SystemLocaleProvider::GetRegionInfo().name, c.region) << c.deviceLocale;
+        EXPECT_EQ(SystemLocaleProvider::CultureInfo().name, c.culture) << c.deviceLocale;
+        EXPECT_EQ(SystemLocaleProvider::RegionInfo().name, c.region) << c.deviceLocale;
     }
 
     // No locale at all: the platform's culture and region.
     Platform::ScopedJavaClass nullLocale{std::make_shared<Platform::RecordingJavaClass>("java.util.Locale")};
     SystemLocaleProvider::Initialize();
-    EXPECT_EQ(SystemLocaleProvider::GetCultureInfo().name, "fr-CA");
-    EXPECT_EQ(SystemLocaleProvider::GetRegionInfo().name, "CA");
+    EXPECT_EQ(SystemLocaleProvider::CultureInfo().name, "fr-CA");
+    EXPECT_EQ(SystemLocaleProvider::RegionInfo().name, "CA");
 }
 
 }  // namespace
