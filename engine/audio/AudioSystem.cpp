@@ -43,6 +43,7 @@ AudioSystem::~AudioSystem() {
     if (device_ == 0) return;
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // the last SDL user frees what SDL keeps
 }
 
 void AudioSystem::Register(AudioSource& source) {

@@ -23,6 +23,8 @@ Window::Window(const WindowOptions& options) {
     }
     // Without a display there is no GPU to ask for; elsewhere take the best renderer SDL has.
     const bool offscreen = std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen";
+    // Off screen the software renderer draws straight into the window's memory: no GL behind it.
+    if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!offscreen) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -38,6 +40,7 @@ Window::~Window() {
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // the last SDL user frees what SDL keeps
 }
 
 int Window::width() const {
