@@ -10,6 +10,7 @@ struct Held {
     std::shared_ptr<LoggerConfiguratorConfigNode> node;
     LoggerConfiguratorOutputLoader* listener = nullptr;
     Tessel::EventToken subscription;
+    LoggerConfiguratorOutputLoader* waitingForCore = nullptr;
 };
 Held& held() {
     static Held state;
@@ -20,6 +21,7 @@ Held& held() {
 
 LoggerConfiguratorOutputLoader::~LoggerConfiguratorOutputLoader() {
     if (held().listener == this) StopListening();
+    if (held().waitingForCore == this) held().waitingForCore = nullptr;
 }
 
 void LoggerConfiguratorOutputLoader::StopListening() {
@@ -37,7 +39,7 @@ bool LoggerConfiguratorOutputLoader::AutogenerateCategories() const {
 std::shared_ptr<ILoggerOutputConfig> LoggerConfiguratorOutputLoader::Load() {
     Held& state = held();
     StopListening();
-    // The logger may be created before any core exists; then there is no configuration to read.
+    state.waitingForCore = Core::Current() ? nullptr : this;
     state.node = Core::Current() ? Core::Config().GetDeserializedPropertyTree<LoggerConfiguratorConfigNode>(
                                        LoggerConfiguratorConfigNode::Key)
                                  : nullptr;
@@ -48,6 +50,12 @@ std::shared_ptr<ILoggerOutputConfig> LoggerConfiguratorOutputLoader::Load() {
         LoggerOutputConfigChangedFrom.Raise(node, node);
     });
     return state.node;
+}
+
+void LoggerConfiguratorOutputLoader::LoadAfterCoreStarted() {
+    LoggerConfiguratorOutputLoader* loader = held().waitingForCore;
+    if (!loader || !Core::Current()) return;
+    if (std::shared_ptr<ILoggerOutputConfig> node = loader->Load()) loader->LoggerOutputConfigChangedFrom.Raise(node, nullptr);
 }
 
 std::shared_ptr<LoggerConfiguratorConfigNode> LoggerConfiguratorOutputLoader::HeldNode() { return held().node; }

@@ -26,6 +26,11 @@ public:
     // updates. Null when there is no core or no such node.
     std::shared_ptr<ILoggerOutputConfig> Load() override;
 
+    // The logger may be created before the core exists (the first message comes early); the
+    // loader that found no core then loads now and hands the node over through
+    // LoggerOutputConfigChangedFrom(node, null). Called once the core has started.
+    static void LoadAfterCoreStarted();
+
     // The node held by the loaders; null before the first load.
     static std::shared_ptr<LoggerConfiguratorConfigNode> HeldNode();
 

@@ -4,7 +4,10 @@
 
 namespace Holmvane::FilteredLogger {
 
-Tessel::Task<bool> LoggerConfiguratorService::Initialize() { co_return true; }
+Tessel::Task<bool> LoggerConfiguratorService::Initialize() {
+    LoggerConfiguratorOutputLoader::LoadAfterCoreStarted();
+    co_return true;
+}
 
 std::shared_ptr<LoggerConfiguratorConfigNode> LoggerConfiguratorService::LoggerOutputConfig() const {
     return LoggerConfiguratorOutputLoader::HeldNode();

@@ -18,7 +18,8 @@ public:
 
 class LoggerConfiguratorService : public IService, public ILoggerConfiguratorService {
 public:
-    Tessel::Task<bool> Initialize() override;  // ready at once
+    // Ready at once; a logger created before the core gets the "logger" node now.
+    Tessel::Task<bool> Initialize() override;
     std::shared_ptr<LoggerConfiguratorConfigNode> LoggerOutputConfig() const override;
 };
 

@@ -57,7 +57,7 @@ protected:
         core.emplace(CoreOptions{.configFolder = folder.path() / "config"});
     }
     void StartLogger() {
-        RegisterTypes(Core::Types());
+        if (core) RegisterTypes(Core::Types());
         initializer = std::make_unique<LoggerOutputInitializer>(logger, LoggerOutputInitializer::CreateRegisteredLoaders());
         initializer->Load();
     }
@@ -191,6 +191,26 @@ TEST_F(LogConfig, ServiceOffersTheHeldNode) {
     auto* service = Core::GetService<ILoggerConfiguratorService>();
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(service->LoggerOutputConfig(), Node());
+}
+
+TEST_F(LogConfig, LoggerCreatedBeforeTheCoreGetsTheNodeWhenTheServiceStarts) {
+    RegisterTypes(Core::Types());
+    core.reset();
+    StartLogger();
+    EXPECT_EQ(logger.OutputConfigurations(), std::vector{logger.BuiltInOutputConfiguration()});
+
+    Tessel::Engine engine(Tessel::Testing::OptionsIn(folder));
+    ReadConfiguration();
+    RegisterTypes(Core::Types());
+    core->Register<ILoggerConfiguratorService, LoggerConfiguratorService>();
+    auto task = core->InitializeAsync();
+    engine.Step(1.0 / 60);
+    ASSERT_TRUE(task.IsCompleted() && task.Result());
+    auto records = logger.OutputConfigurations();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->config, Node());
+    EXPECT_EQ(records[0]->output, logger.BuiltInOutputConfiguration()->output);
+    EXPECT_TRUE(logger.AutogenerateCategories());
 }
 
 }  // namespace
