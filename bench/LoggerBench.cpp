@@ -25,7 +25,9 @@ public:
 
 class BenchConfig : public ILoggerOutputConfig {
 public:
-    const std::vector<CategoryConfig>* Categories() const override { return categories.empty() ? nullptr : &categories; }
+    const std::vector<CategoryConfig>* Categories() const override {
+        return categories.empty() ? nullptr : &categories;
+    }
     Severity TypeFilter() const override { return typeFilter; }
     OutputType OutputProviderType() const override {
         return OutputType{"Bench.NullOutput", [] { return std::make_unique<NullOutput>(); }};
@@ -39,7 +41,9 @@ public:
 // Registers `config` with the process-wide logger for one benchmark.
 class Registered {
 public:
-    explicit Registered(std::shared_ptr<BenchConfig> config) : config_(std::move(config)) { Log::AddConfig(config_); }
+    explicit Registered(std::shared_ptr<BenchConfig> config) : config_(std::move(config)) {
+        Log::AddConfig(config_);
+    }
     ~Registered() { Log::RemoveConfig(config_.get()); }
 
 private:
@@ -67,7 +71,8 @@ void BM_Logger_RejectedByEveryOutput(benchmark::State& state) {
 BENCHMARK(BM_Logger_RejectedByEveryOutput);
 
 void BM_Spdlog_FilteredOut(benchmark::State& state) {
-    auto logger = std::make_shared<spdlog::logger>("filtered", std::make_shared<spdlog::sinks::null_sink_mt>());
+    auto logger =
+        std::make_shared<spdlog::logger>("filtered", std::make_shared<spdlog::sinks::null_sink_mt>());
     logger->set_level(spdlog::level::err);
     int value = 0;
     for (auto _ : state) logger->info("{} {} value {}", "ConsentService", "Report", ++value);
@@ -76,8 +81,10 @@ BENCHMARK(BM_Spdlog_FilteredOut);
 
 void BM_Logger_AcceptedByNullOutputWithCategories(benchmark::State& state) {
     auto config = std::make_shared<BenchConfig>();
-    config->categories = {{"Holmvane", Severity::Error}, {"Holmvane.Assets.AssetsService"},
-                          {"Holmvane.Privacy.ConsentService", Severity::All}, {"Holmvane.CrossPromo", Severity::Error},
+    config->categories = {{"Holmvane", Severity::Error},
+                          {"Holmvane.Assets.AssetsService"},
+                          {"Holmvane.Privacy.ConsentService", Severity::All},
+                          {"Holmvane.CrossPromo", Severity::Error},
                           {"Holmvane.Privacy.ConsentService.AskForConsentAsync", Severity::Error}};
     Registered registered(config);
     int value = 0;

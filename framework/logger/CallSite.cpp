@@ -14,7 +14,8 @@ namespace {
 std::string_view BeforeParameters(std::string_view name) {
     if (std::size_t with = name.rfind(" [with "); with != std::string_view::npos) name = name.substr(0, with);
     // A lambda reads as the function it is written in: "A::B::M()::<lambda(int)>".
-    if (std::size_t lambda = name.find("::<lambda"); lambda != std::string_view::npos) name = name.substr(0, lambda);
+    if (std::size_t lambda = name.find("::<lambda"); lambda != std::string_view::npos)
+        name = name.substr(0, lambda);
     std::size_t close = name.rfind(')');
     if (close == std::string_view::npos) return name;
     int depth = 0;
@@ -90,7 +91,8 @@ const std::vector<std::string>& CategoriesOf(const char* functionName) {
         const CachedCategories* entry = cache[slot].load(std::memory_order_acquire);
         while (!entry) {
             if (!fresh) fresh = new CachedCategories{functionName, GenerateCategories(functionName)};
-            if (cache[slot].compare_exchange_weak(entry, fresh, std::memory_order_acq_rel)) return fresh->categories;
+            if (cache[slot].compare_exchange_weak(entry, fresh, std::memory_order_acq_rel))
+                return fresh->categories;
         }
         if (entry->function == functionName) {
             delete fresh;  // another thread cached it first

@@ -9,7 +9,8 @@ void ConsoleOutput::Log(std::string_view message, std::uint32_t, Severity severi
     if (severity != Severity::Info && severity != Severity::Warning && severity != Severity::Error) return;
     std::string line(message);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);  // one write, so lines of other threads do not interleave
+    std::fwrite(line.data(), 1, line.size(),
+                stdout);  // one write, so lines of other threads do not interleave
 }
 
 }  // namespace Holmvane::FilteredLogger::Output

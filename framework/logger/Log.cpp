@@ -37,14 +37,22 @@ FilteredLogger::Logger& Log::GetLogger() {
     return logger;
 }
 
-bool Log::IsCreated() { return !isConstructing; }
+bool Log::IsCreated() {
+    return !isConstructing;
+}
 
-bool Log::AutogenerateCategories() { return GetLogger().AutogenerateCategories(); }
-void Log::SetAutogenerateCategories(bool on) { GetLogger().SetAutogenerateCategories(on); }
+bool Log::AutogenerateCategories() {
+    return GetLogger().AutogenerateCategories();
+}
+void Log::SetAutogenerateCategories(bool on) {
+    GetLogger().SetAutogenerateCategories(on);
+}
 void Log::AddConfig(std::shared_ptr<FilteredLogger::ILoggerOutputConfig> config) {
     GetLogger().AddConfig(std::move(config));
 }
-void Log::RemoveConfig(const FilteredLogger::ILoggerOutputConfig* config) { GetLogger().RemoveConfig(config); }
+void Log::RemoveConfig(const FilteredLogger::ILoggerOutputConfig* config) {
+    GetLogger().RemoveConfig(config);
+}
 
 bool Log::CanDisplayLog(Severity severity, std::source_location where) {
     return CanDisplayLog(FilteredLogger::Logger::DefaultPriority, severity, where);
@@ -57,15 +65,16 @@ bool Log::CanDisplayLog(const FilteredLogger::ILoggerOutputConfig& config, Sever
                         std::source_location where) {
     return CanDisplayLog(config, FilteredLogger::Logger::DefaultPriority, severity, where);
 }
-bool Log::CanDisplayLog(const FilteredLogger::ILoggerOutputConfig& config, std::uint32_t priority, Severity severity,
-                        std::source_location where) {
+bool Log::CanDisplayLog(const FilteredLogger::ILoggerOutputConfig& config, std::uint32_t priority,
+                        Severity severity, std::source_location where) {
     FilteredLogger::CallCategories categories({where.function_name()});
     return GetLogger().CanDisplayLog(&config, priority, severity, categories);
 }
 
 namespace Detail {
 
-void LogMessageAs(Severity severity, const LogMessage& message, std::uint32_t priority, const Tessel::Object* context) {
+void LogMessageAs(Severity severity, const LogMessage& message, std::uint32_t priority,
+                  const Tessel::Object* context) {
     Log::GetLogger().Log(message.value, priority, severity, context, message.site);
 }
 void LogBuilderAs(Severity severity, const LogMessageBuilder& builder, std::uint32_t priority,

@@ -26,8 +26,8 @@ namespace Holmvane {
 // A log call's message together with the call site it came from.
 struct LogMessage {
     template <class T>
-        requires std::is_constructible_v<FormatArg, const T&>
-    LogMessage(const T& message, std::source_location where = std::source_location::current())
+    requires std::is_constructible_v<FormatArg, const T&> LogMessage(
+        const T& message, std::source_location where = std::source_location::current())
         : value(message), site{where.function_name()} {}
     FormatArg value;
     FilteredLogger::CallSite site;
@@ -35,8 +35,8 @@ struct LogMessage {
 
 struct LogMessageBuilder {
     template <class F>
-        requires std::is_constructible_v<FilteredLogger::MessageBuilder, F&&>
-    LogMessageBuilder(F&& build, std::source_location where = std::source_location::current())
+    requires std::is_constructible_v<FilteredLogger::MessageBuilder, F&&> LogMessageBuilder(
+        F&& build, std::source_location where = std::source_location::current())
         : builder(std::forward<F>(build)), site{where.function_name()} {}
     FilteredLogger::MessageBuilder builder;
     FilteredLogger::CallSite site;
@@ -44,8 +44,8 @@ struct LogMessageBuilder {
 
 struct LogFormatString {
     template <class S>
-        requires std::is_convertible_v<const S&, std::string_view>
-    LogFormatString(const S& format, std::source_location where = std::source_location::current())
+    requires std::is_convertible_v<const S&, std::string_view> LogFormatString(
+        const S& format, std::source_location where = std::source_location::current())
         : text(format), site{where.function_name()} {}
     std::string_view text;
     FilteredLogger::CallSite site;
@@ -53,7 +53,8 @@ struct LogFormatString {
 
 namespace Detail {
 
-void LogMessageAs(Severity severity, const LogMessage& message, std::uint32_t priority, const Tessel::Object* context);
+void LogMessageAs(Severity severity, const LogMessage& message, std::uint32_t priority,
+                  const Tessel::Object* context);
 void LogBuilderAs(Severity severity, const LogMessageBuilder& builder, std::uint32_t priority,
                   const Tessel::Object* context);
 void LogFormatAs(Severity severity, const LogFormatString& format, const FilteredLogger::MessageArgs& args,
@@ -69,7 +70,8 @@ void LogFormatAs(Severity severity, std::uint32_t priority, const Tessel::Object
         LogFormatAs(severity, format, MessageArgs(format.text, FormatArg(args)...), priority, context);
     } else {
         const FormatArg list[] = {FormatArg(args)...};
-        LogFormatAs(severity, format, MessageArgs(format.text, std::span<const FormatArg>(list)), priority, context);
+        LogFormatAs(severity, format, MessageArgs(format.text, std::span<const FormatArg>(list)), priority,
+                    context);
     }
 }
 
@@ -94,7 +96,8 @@ struct MessageCalls {
     void operator()(const LogMessageBuilder& builder, const Tessel::Object& context) const {
         LogBuilderAs(S, builder, 0, &context);
     }
-    void operator()(const LogMessageBuilder& builder, std::uint32_t priority, const Tessel::Object& context) const {
+    void operator()(const LogMessageBuilder& builder, std::uint32_t priority,
+                    const Tessel::Object& context) const {
         LogBuilderAs(S, builder, priority, &context);
     }
 };
@@ -103,22 +106,22 @@ struct MessageCalls {
 template <Severity S>
 struct FormatCalls {
     template <class... Args>
-        requires FormatArgs<Args...>
+    requires FormatArgs<Args...>
     void operator()(const LogFormatString& format, const Args&... args) const {
         LogFormatAs(S, 0, nullptr, format, args...);
     }
     template <class... Args>
-        requires FormatArgs<Args...>
+    requires FormatArgs<Args...>
     void operator()(std::uint32_t priority, const LogFormatString& format, const Args&... args) const {
         LogFormatAs(S, priority, nullptr, format, args...);
     }
     template <class... Args>
-        requires FormatArgs<Args...>
+    requires FormatArgs<Args...>
     void operator()(const Tessel::Object& context, const LogFormatString& format, const Args&... args) const {
         LogFormatAs(S, 0, &context, format, args...);
     }
     template <class... Args>
-        requires FormatArgs<Args...>
+    requires FormatArgs<Args...>
     void operator()(std::uint32_t priority, const Tessel::Object& context, const LogFormatString& format,
                     const Args&... args) const {
         LogFormatAs(S, priority, &context, format, args...);
@@ -127,7 +130,8 @@ struct FormatCalls {
     void operator()(const LogFormatString& format, std::span<const FormatArg> args) const {
         LogFormatAs(S, format, FilteredLogger::MessageArgs(format.text, args), 0, nullptr);
     }
-    void operator()(std::uint32_t priority, const LogFormatString& format, std::span<const FormatArg> args) const {
+    void operator()(std::uint32_t priority, const LogFormatString& format,
+                    std::span<const FormatArg> args) const {
         LogFormatAs(S, format, FilteredLogger::MessageArgs(format.text, args), priority, nullptr);
     }
     void operator()(const Tessel::Object& context, const LogFormatString& format,
@@ -163,13 +167,15 @@ public:
 
     // Whether a message from the calling code would pass the default output configuration, or the
     // registered record of `config` (true when it is not registered).
-    static bool CanDisplayLog(Severity severity, std::source_location where = std::source_location::current());
+    static bool CanDisplayLog(Severity severity,
+                              std::source_location where = std::source_location::current());
     static bool CanDisplayLog(std::uint32_t priority, Severity severity,
                               std::source_location where = std::source_location::current());
     static bool CanDisplayLog(const FilteredLogger::ILoggerOutputConfig& config, Severity severity,
                               std::source_location where = std::source_location::current());
     static bool CanDisplayLog(const FilteredLogger::ILoggerOutputConfig& config, std::uint32_t priority,
-                              Severity severity, std::source_location where = std::source_location::current());
+                              Severity severity,
+                              std::source_location where = std::source_location::current());
 };
 
 }  // namespace Holmvane

@@ -1,7 +1,7 @@
 #include "framework/logger/Logger.h"
 
-#include <algorithm>
 #include <cxxabi.h>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <typeinfo>
@@ -15,15 +15,17 @@ namespace {
 // "Holmvane::FilteredLogger::X" as the dotted full name "Holmvane.FilteredLogger.X".
 std::string FullTypeName(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     std::string name = status == 0 ? demangled.get() : type.name();
     for (std::size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at + 1))
         name.replace(at, 2, ".");
     return name;
 }
 
-std::size_t Depth(const std::string& category) { return std::count(category.begin(), category.end(), '.') + 1; }
+std::size_t Depth(const std::string& category) {
+    return std::count(category.begin(), category.end(), '.') + 1;
+}
 
 }  // namespace
 
@@ -53,12 +55,13 @@ void Logger::Dispatch(std::uint32_t priority, Severity severity, CallSite site, 
     const Records& records = *outputConfigurations_.load(std::memory_order_acquire);
     CallCategories categories(site);
     for (const auto& record : records) {
-        if (record->output && CanDisplayLog(record.get(), priority, severity, categories)) writeTo(*record->output);
+        if (record->output && CanDisplayLog(record.get(), priority, severity, categories))
+            writeTo(*record->output);
     }
 }
 
-void Logger::Log(const FormatArg& message, std::uint32_t priority, Severity severity, const Tessel::Object* context,
-                 CallSite site) {
+void Logger::Log(const FormatArg& message, std::uint32_t priority, Severity severity,
+                 const Tessel::Object* context, CallSite site) {
     Dispatch(priority, severity, site, [&](ILoggerOutput& output) {
         if (const std::string_view* text = message.Text()) {
             output.Log(*text, priority, severity, context);
@@ -76,12 +79,13 @@ void Logger::Log(const MessageBuilder& messageBuilder, std::uint32_t priority, S
 
 void Logger::LogFormat(const MessageArgs& messageArgs, std::uint32_t priority, Severity severity,
                        const Tessel::Object* context, CallSite site) {
-    Dispatch(priority, severity, site,
-             [&](ILoggerOutput& output) { output.Log(messageArgs.GetMessage(), priority, severity, context); });
+    Dispatch(priority, severity, site, [&](ILoggerOutput& output) {
+        output.Log(messageArgs.GetMessage(), priority, severity, context);
+    });
 }
 
-std::shared_ptr<const OutputConfiguration> Logger::ProcessConfig(const std::shared_ptr<ILoggerOutputConfig>& config,
-                                                                 const Records& records) {
+std::shared_ptr<const OutputConfiguration> Logger::ProcessConfig(
+    const std::shared_ptr<ILoggerOutputConfig>& config, const Records& records) {
     for (const auto& record : records) {
         if (record->config == config) {
             Log("You are trying to load already loaded config.", DefaultPriority, Severity::Warning);
@@ -126,7 +130,8 @@ std::shared_ptr<const OutputConfiguration> Logger::ProcessConfig(const std::shar
                                        "' contains duplicate categories:\n";
                     for (const std::string& name : duplicates) text += name + "\n";
                     return text +
-                           "First found category will be used and duplicates will be removed. Remove duplicates "
+                           "First found category will be used and duplicates will be removed. Remove "
+                           "duplicates "
                            "from config to get rid of this warning.";
                 },
                 DefaultPriority, Severity::Warning);
@@ -142,8 +147,9 @@ void Logger::UpdateDefaultConfiguration(const Records& records) {
     auto disabling = std::find_if(records.begin(), records.end(),
                                   [](const auto& record) { return record->config->DisableBuiltInOutput(); });
     // Every record stays alive in the published lists, so the plain pointer never dangles.
-    defaultOutputConfiguration_.store(disabling != records.end() ? disabling->get() : builtInOutputConfiguration_.get(),
-                                      std::memory_order_release);
+    defaultOutputConfiguration_.store(
+        disabling != records.end() ? disabling->get() : builtInOutputConfiguration_.get(),
+        std::memory_order_release);
 }
 
 void Logger::Publish(Records records) {
@@ -192,7 +198,8 @@ bool Logger::CanDisplayLog(const ILoggerOutputConfig* config, std::uint32_t prio
                            CallCategories& categories) const {
     const Records& records = *outputConfigurations_.load(std::memory_order_acquire);
     for (const auto& record : records)
-        if (record->config.get() == config) return CanDisplayLog(record.get(), priority, severity, categories);
+        if (record->config.get() == config)
+            return CanDisplayLog(record.get(), priority, severity, categories);
     return CanDisplayLog(static_cast<const OutputConfiguration*>(nullptr), priority, severity, categories);
 }
 
@@ -204,7 +211,8 @@ bool Logger::CanDisplayLog(const OutputConfiguration* record, std::uint32_t prio
     const std::vector<std::string>* callCategories = categories.Get();
     if (!callCategories || callCategories->empty()) return true;
     for (const CategoryConfig& entry : record->sortedCategories) {
-        if (std::find(callCategories->begin(), callCategories->end(), entry.category) != callCategories->end())
+        if (std::find(callCategories->begin(), callCategories->end(), entry.category) !=
+            callCategories->end())
             return Passes(severity, entry.logTypeFilter) && priority >= entry.minimumPriority;
     }
     return true;

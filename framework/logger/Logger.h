@@ -7,8 +7,8 @@
 // Logging is safe from any thread and takes no lock: each call reads an immutable snapshot of the
 // list, which configuration changes replace (copy-on-write). Replaced lists are kept until the
 // logger is destroyed, so a logging thread never reads a freed one; changes are rare (start-up,
-// node reloads), so this costs a few small lists. Configuration changes belong to the main thread. Nothing is built for a message that no output accepts: builders are not called and
-// formats are not formatted.
+// node reloads), so this costs a few small lists. Configuration changes belong to the main thread. Nothing is
+// built for a message that no output accepts: builders are not called and formats are not formatted.
 
 #include <atomic>
 #include <cstdint>
@@ -35,7 +35,7 @@ struct OutputConfiguration {
     // The configuration's TypeFilter when it was registered: logging threads read the record,
     // never the configuration object, which the main thread may be refreshing.
     Severity typeFilter = DefaultTypeFilter;
-    std::shared_ptr<ILoggerOutput> output;  // null when the configuration names no known output
+    std::shared_ptr<ILoggerOutput> output;         // null when the configuration names no known output
     std::vector<CategoryConfig> sortedCategories;  // deepest first, one entry per name
 };
 
@@ -58,10 +58,12 @@ private:
 class MessageBuilder {
 public:
     template <class F>
-        requires(std::is_invocable_r_v<std::string, F&> && !std::is_constructible_v<FormatArg, const F&>)
-    MessageBuilder(F&& build)
+    requires(std::is_invocable_r_v<std::string, F&> && !std::is_constructible_v<FormatArg, const F&>)
+        MessageBuilder(F&& build)
         : callable_(const_cast<void*>(static_cast<const void*>(&build))),
-          call_([](void* callable) -> std::string { return (*static_cast<std::remove_reference_t<F>*>(callable))(); }) {}
+          call_([](void* callable) -> std::string {
+              return (*static_cast<std::remove_reference_t<F>*>(callable))();
+          }) {}
 
     std::string operator()() const { return call_(callable_); }
 
@@ -134,8 +136,8 @@ private:
 
     template <class WriteTo>
     void Dispatch(std::uint32_t priority, Severity severity, CallSite site, const WriteTo& writeTo);
-    std::shared_ptr<const OutputConfiguration> ProcessConfig(const std::shared_ptr<ILoggerOutputConfig>& config,
-                                                             const Records& records);
+    std::shared_ptr<const OutputConfiguration> ProcessConfig(
+        const std::shared_ptr<ILoggerOutputConfig>& config, const Records& records);
     void UpdateDefaultConfiguration(const Records& records);
     void Publish(Records records);
 

@@ -47,7 +47,8 @@ LoggerOutputInitializer::LoggerOutputInitializer(Logger& logger, Loaders loaders
     : logger_(logger), loaders_(std::move(loaders)) {}
 
 LoggerOutputInitializer::~LoggerOutputInitializer() {
-    for (std::size_t i = 0; i < subscriptions_.size(); ++i) loaders_[i]->LoggerOutputConfigChangedFrom -= subscriptions_[i];
+    for (std::size_t i = 0; i < subscriptions_.size(); ++i)
+        loaders_[i]->LoggerOutputConfigChangedFrom -= subscriptions_[i];
 }
 
 void LoggerOutputInitializer::Load() {
@@ -59,7 +60,9 @@ void LoggerOutputInitializer::Load() {
     for (const auto& loader : loaders_) {
         subscriptions_.push_back(loader->LoggerOutputConfigChangedFrom.Subscribe(
             [this](const std::shared_ptr<ILoggerOutputConfig>& newConfig,
-                   const std::shared_ptr<ILoggerOutputConfig>& oldConfig) { OnConfigChanged(newConfig, oldConfig); }));
+                   const std::shared_ptr<ILoggerOutputConfig>& oldConfig) {
+                OnConfigChanged(newConfig, oldConfig);
+            }));
         if (std::shared_ptr<ILoggerOutputConfig> config = loader->Load()) {
             logger_.AddConfig(config);
             autogenerate = autogenerate || loader->AutogenerateCategories();

@@ -15,7 +15,9 @@ constexpr Severity operator&(Severity a, Severity b) {
     return static_cast<Severity>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
 }
 // True when `mask` lets `severity` through.
-constexpr bool Passes(Severity severity, Severity mask) { return (severity & mask) != Severity::None; }
+constexpr bool Passes(Severity severity, Severity mask) {
+    return (severity & mask) != Severity::None;
+}
 
 namespace FilteredLogger {
 // The default mask of every filter: all 31 low bits, which lets every severity through.

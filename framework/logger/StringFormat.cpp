@@ -1,7 +1,7 @@
 #include "framework/logger/StringFormat.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -61,12 +61,14 @@ Scientific ToScientific(double value, int extraDigits, bool shortestFloat = fals
     char buffer[512];
     std::to_chars_result result;
     if (shortest) {
-        result = shortestFloat ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(std::fabs(value)),
-                                               std::chars_format::scientific)
-                               : std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+        result = shortestFloat
+                     ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(std::fabs(value)),
+                                     std::chars_format::scientific)
+                     : std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                     std::chars_format::scientific);
     } else {
-        result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
-                               extraDigits);
+        result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                               std::chars_format::scientific, extraDigits);
     }
     std::string_view text(buffer, result.ptr - buffer);
     std::size_t e = text.find('e');
@@ -107,7 +109,8 @@ void AppendExponent(std::string& out, int exponent, char letter, int minimumDigi
     out += letter;
     out += exponent < 0 ? '-' : '+';
     std::string digits = std::to_string(std::abs(exponent));
-    out.append(digits.size() < static_cast<std::size_t>(minimumDigits) ? minimumDigits - digits.size() : 0, '0');
+    out.append(digits.size() < static_cast<std::size_t>(minimumDigits) ? minimumDigits - digits.size() : 0,
+               '0');
     out += digits;
 }
 
@@ -245,13 +248,15 @@ void AppendInteger(std::string& out, bool negative, std::uint64_t magnitude, std
             std::string hex(buffer, result.ptr);
             if (!spec->lowerCase)
                 for (char& c : hex) c = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
-            if (precision > 0 && hex.size() < static_cast<std::size_t>(precision)) out.append(precision - hex.size(), '0');
+            if (precision > 0 && hex.size() < static_cast<std::size_t>(precision))
+                out.append(precision - hex.size(), '0');
             out += hex;
             return;
         }
         case 'F':
         case 'N':
-            AppendFixed(out, negative, digits, std::string(precision < 0 ? 2 : precision, '0'), spec->letter == 'N');
+            AppendFixed(out, negative, digits, std::string(precision < 0 ? 2 : precision, '0'),
+                        spec->letter == 'N');
             return;
         case 'P':
             AppendFixed(out, negative, magnitude == 0 ? digits : digits + "00",

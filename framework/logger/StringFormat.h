@@ -35,7 +35,9 @@ concept HasToStringMember = requires(const T& value) {
     { value.ToString() } -> std::convertible_to<std::string>;
 };
 template <class T>
-concept Streamable = requires(std::ostream& out, const T& value) { out << value; };
+concept Streamable = requires(std::ostream& out, const T& value) {
+    out << value;
+};
 template <class T>
 concept StringLike = std::is_convertible_v<const T&, std::string_view>;
 }  // namespace Detail
@@ -53,8 +55,7 @@ public:
     }
     FormatArg(char value) : kind_(Kind::Char) { value_.character = value; }
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    FormatArg(T value) : bytes_(sizeof(T)) {
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) FormatArg(T value) : bytes_(sizeof(T)) {
         if constexpr (std::is_signed_v<T>) {
             kind_ = Kind::Signed;
             value_.signedValue = value;
@@ -71,9 +72,9 @@ public:
     FormatArg(std::string_view text) : kind_(Kind::Text) { value_.text = text; }
     FormatArg(const std::string& text) : kind_(Kind::Text) { value_.text = text; }
     template <class T>
-        requires(!std::is_arithmetic_v<T> && !Detail::StringLike<T> && !std::is_invocable_v<const T&> &&
-                 (Detail::HasToStringMember<T> || Detail::Streamable<T>))
-    FormatArg(const T& object) : kind_(Kind::Object) {
+    requires(!std::is_arithmetic_v<T> && !Detail::StringLike<T> && !std::is_invocable_v<const T&> &&
+             (Detail::HasToStringMember<T> || Detail::Streamable<T>)) FormatArg(const T& object)
+        : kind_(Kind::Object) {
         value_.object = {&object, [](const void* self, std::string& out) {
                              const T& typed = *static_cast<const T*>(self);
                              if constexpr (Detail::HasToStringMember<T>) {
@@ -122,8 +123,8 @@ namespace StringFormat {
 std::string Format(std::string_view format, std::span<const FormatArg> args);
 
 template <class... Args>
-    requires(std::constructible_from<FormatArg, const Args&> && ...)
-std::string Format(std::string_view format, const Args&... args) {
+requires(std::constructible_from<FormatArg, const Args&>&&...) std::string
+    Format(std::string_view format, const Args&... args) {
     if constexpr (sizeof...(Args) == 0) {
         return Format(format, std::span<const FormatArg>());
     } else {

@@ -4,7 +4,8 @@
 
 namespace Holmvane::FilteredLogger::Output {
 
-void TesselOutput::Log(std::string_view message, std::uint32_t, Severity severity, const Tessel::Object* context) {
+void TesselOutput::Log(std::string_view message, std::uint32_t, Severity severity,
+                       const Tessel::Object* context) {
     switch (severity) {
         case Severity::Error:
             Tessel::Debug::LogError(message, context);

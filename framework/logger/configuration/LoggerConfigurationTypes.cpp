@@ -8,10 +8,11 @@
 namespace Holmvane::FilteredLogger {
 
 void RegisterTypes(TypeRegistry& types) {
-    types.Register<Output::TesselOutput, ILoggerOutput>(std::string(Output::TesselOutput::FullName),
-                                                        {LoggerConfiguratorConfigNode::LegacyTesselOutputName});
+    types.Register<Output::TesselOutput, ILoggerOutput>(
+        std::string(Output::TesselOutput::FullName), {LoggerConfiguratorConfigNode::LegacyTesselOutputName});
     types.Register<Output::ConsoleOutput, ILoggerOutput>(std::string(Output::ConsoleOutput::FullName));
-    LoggerOutputInitializer::RegisterLoaderType<LoggerConfiguratorOutputLoader>(LoggerConfiguratorOutputLoader::FullName);
+    LoggerOutputInitializer::RegisterLoaderType<LoggerConfiguratorOutputLoader>(
+        LoggerConfiguratorOutputLoader::FullName);
 }
 
 }  // namespace Holmvane::FilteredLogger

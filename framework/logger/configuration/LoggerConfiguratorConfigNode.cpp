@@ -7,7 +7,8 @@
 namespace Holmvane::FilteredLogger {
 
 void from_json(const nlohmann::json& json, CategoryConfig& category) {
-    if (!json.is_object()) throw nlohmann::json::type_error::create(302, "a category must be a JSON object", &json);
+    if (!json.is_object())
+        throw nlohmann::json::type_error::create(302, "a category must be a JSON object", &json);
     auto read = [&json](const char* name, auto& field) {
         if (auto it = json.find(name); it != json.end() && !it->is_null()) it->get_to(field);
     };
@@ -49,8 +50,10 @@ const std::vector<CategoryConfig>* LoggerConfiguratorConfigNode::Categories() co
 }
 
 void LoggerConfiguratorConfigNode::Validate() {
-    for (BuildFilterSettings* settings : {&releaseBuildFilterSettings, &devBuildFilterSettings, &editorFilterSettings})
-        if (settings->outputType == LegacyTesselOutputName) settings->outputType = BuildFilterSettings::TesselOutputName;
+    for (BuildFilterSettings* settings :
+         {&releaseBuildFilterSettings, &devBuildFilterSettings, &editorFilterSettings})
+        if (settings->outputType == LegacyTesselOutputName)
+            settings->outputType = BuildFilterSettings::TesselOutputName;
 }
 
 void LoggerConfiguratorConfigNode::Read(ConfigReader& reader) {

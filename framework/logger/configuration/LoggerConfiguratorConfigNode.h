@@ -8,7 +8,8 @@
 //     "releaseBuildFilterSettings": {"outputType": "Holmvane.FilteredLogger.Output.TesselOutput",
 //                                    "typeFilter": 6, "autogenerateCategories": true},
 //     "customCategories": [{"category": "Holmvane.Privacy", "logTypeFilter": 4}],
-//     "groupedCategories": [{"name": "Assets", "categories": [{"category": "Holmvane.Assets", "minimumPriority": 1}]}]
+//     "groupedCategories": [{"name": "Assets", "categories": [{"category": "Holmvane.Assets",
+//     "minimumPriority": 1}]}]
 //   }
 
 #include <optional>
@@ -45,7 +46,9 @@ struct CategoryGroup {
     CategoryGroup() = default;
     // A group whose name is locked; `disableCategoriesChanges` locks its list too.
     explicit CategoryGroup(std::string name, bool disableCategoriesChanges = false)
-        : disableNameChanges(true), disableCategoriesChanges(disableCategoriesChanges), name(std::move(name)) {}
+        : disableNameChanges(true),
+          disableCategoriesChanges(disableCategoriesChanges),
+          name(std::move(name)) {}
 
     bool disableNameChanges = false;  // editing hints of the configuration tools
     bool disableCategoriesChanges = false;
@@ -74,7 +77,9 @@ public:
     // built on first request and kept (duplicates included: the logger removes them).
     const std::vector<CategoryConfig>* Categories() const override;
     Severity TypeFilter() const override { return CurrentBuildFilterSettings().typeFilter; }
-    OutputType OutputProviderType() const override { return CurrentBuildFilterSettings().OutputProviderType(); }
+    OutputType OutputProviderType() const override {
+        return CurrentBuildFilterSettings().OutputProviderType();
+    }
     bool DisableBuiltInOutput() const override { return true; }
 
     // Rewrites the legacy name of the engine output in all three settings to its current name.

@@ -55,9 +55,12 @@ std::shared_ptr<ILoggerOutputConfig> LoggerConfiguratorOutputLoader::Load() {
 void LoggerConfiguratorOutputLoader::LoadAfterCoreStarted() {
     LoggerConfiguratorOutputLoader* loader = held().waitingForCore;
     if (!loader || !Core::Current()) return;
-    if (std::shared_ptr<ILoggerOutputConfig> node = loader->Load()) loader->LoggerOutputConfigChangedFrom.Raise(node, nullptr);
+    if (std::shared_ptr<ILoggerOutputConfig> node = loader->Load())
+        loader->LoggerOutputConfigChangedFrom.Raise(node, nullptr);
 }
 
-std::shared_ptr<LoggerConfiguratorConfigNode> LoggerConfiguratorOutputLoader::HeldNode() { return held().node; }
+std::shared_ptr<LoggerConfiguratorConfigNode> LoggerConfiguratorOutputLoader::HeldNode() {
+    return held().node;
+}
 
 }  // namespace Holmvane::FilteredLogger

@@ -36,7 +36,9 @@ struct Queue {
 struct StateManager {
     CallSite Start() { return CallSite::Here(); }
 };
-CallSite FreeFunction() { return CallSite::Here(); }
+CallSite FreeFunction() {
+    return CallSite::Here();
+}
 
 namespace {
 
@@ -59,17 +61,23 @@ TEST(LogCategory, RealCallSitesGiveNamespaceTypeAndMethod) {
     };
     const Case cases[] = {
         {"member", service.Initialize(), PopupInitialize},
-        {"static member", Holmvane::Privacy::ConsentPopup::Create(),
-         {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentPopup", "Holmvane.Privacy.ConsentPopup.Create"}},
-        {"lambda inside a member", service.FromLambda(),
+        {"static member",
+         Holmvane::Privacy::ConsentPopup::Create(),
+         {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentPopup",
+          "Holmvane.Privacy.ConsentPopup.Create"}},
+        {"lambda inside a member",
+         service.FromLambda(),
          {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentPopup",
           "Holmvane.Privacy.ConsentPopup.FromLambda"}},
-        {"constructor", constructed,
+        {"constructor",
+         constructed,
          {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.ConsentPopup",
           "Holmvane.Privacy.ConsentPopup.ConsentPopup"}},
-        {"class template", queue.Push(1),
+        {"class template",
+         queue.Push(1),
          {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.Queue", "Holmvane.Privacy.Queue.Push"}},
-        {"member template with a templated return type", queue.last,
+        {"member template with a templated return type",
+         queue.last,
          {"Holmvane", "Holmvane.Privacy", "Holmvane.Privacy.Queue", "Holmvane.Privacy.Queue.Convert"}},
         {"type without namespace", StateManager{}.Start(), {"StateManager"}},
         {"function outside any type", FreeFunction(), {}},
@@ -91,7 +99,8 @@ TEST(LogCategory, CompilerNamesAreParsedWhateverTheirDecoration) {
         {"Tessel::Task<bool> Holmvane::Privacy::ConsentService::Initialize() const", ConsentInitialize},
         {"const std::map<std::string, int>& Holmvane::Privacy::ConsentService::Initialize(int, char) &&",
          ConsentInitialize},
-        {"static void Holmvane::Privacy::ConsentService<T, U>::Initialize(std::function<void(int)>) [with T = int; U "
+        {"static void Holmvane::Privacy::ConsentService<T, U>::Initialize(std::function<void(int)>) [with T "
+         "= int; U "
          "= std::pair<int, int>]",
          ConsentInitialize},
         {"Holmvane::Privacy::ConsentService::Initialize()::<lambda(const std::string&)>", ConsentInitialize},
@@ -99,7 +108,8 @@ TEST(LogCategory, CompilerNamesAreParsedWhateverTheirDecoration) {
         {"void (anonymous namespace)::Helper::Run()", {"Helper"}},
         {"bool Holmvane::Text::Less::operator()(int, int) const",
          {"Holmvane", "Holmvane.Text", "Holmvane.Text.Less", "Holmvane.Text.Less.operator()"}},
-        {"bool Holmvane::Id::operator<(const Holmvane::Id&) const", {"Holmvane", "Holmvane.Id", "Holmvane.Id.operator<"}},
+        {"bool Holmvane::Id::operator<(const Holmvane::Id&) const",
+         {"Holmvane", "Holmvane.Id", "Holmvane.Id.operator<"}},
         {"void StateManager::Start()", {"StateManager"}},
         {"int main()", {}},
     };
@@ -110,7 +120,8 @@ TEST(LogCategory, CacheAnswersTheSameListToEveryThread) {
     const char* function = "void Holmvane::Privacy::ConsentService::Initialize()";
     std::vector<const Categories*> seen(8);
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &CategoriesOf(function); });
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = &CategoriesOf(function); });
     for (auto& thread : threads) thread.join();
     for (const Categories* list : seen) EXPECT_EQ(list, seen[0]);
     EXPECT_EQ(*seen[0], ConsentInitialize);

@@ -88,12 +88,18 @@ TEST_F(LogFacade, OverloadsPassPriorityContextAndFormat) {
         bool withContext;
     };
     const Expected expected[] = {
-        {"plain", Severity::Info, 0, false},       {"priority", Severity::Info, 5, false},
-        {"context", Severity::Warning, 0, true},   {"both", Severity::Error, 6, true},
-        {"builder", Severity::Warning, 7, true},   {"A B", Severity::Info, 0, false},
-        {"1-2-3", Severity::Warning, 2, false},    {"2.3", Severity::Error, 0, true},
-        {"abcd", Severity::Info, 3, true},         {"yx", Severity::Info, 4, false},
-        {"{0} unformatted", Severity::Info, 0, false}, {"event", Severity::Error, 0, false},
+        {"plain", Severity::Info, 0, false},
+        {"priority", Severity::Info, 5, false},
+        {"context", Severity::Warning, 0, true},
+        {"both", Severity::Error, 6, true},
+        {"builder", Severity::Warning, 7, true},
+        {"A B", Severity::Info, 0, false},
+        {"1-2-3", Severity::Warning, 2, false},
+        {"2.3", Severity::Error, 0, true},
+        {"abcd", Severity::Info, 3, true},
+        {"yx", Severity::Info, 4, false},
+        {"{0} unformatted", Severity::Info, 0, false},
+        {"event", Severity::Error, 0, false},
     };
     ASSERT_EQ(recording.Count(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {

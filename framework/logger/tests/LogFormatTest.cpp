@@ -14,7 +14,9 @@ struct FormatCase {
     const char* expected;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.format << " -> " << c.expected; }
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << c.format << " -> " << c.expected;
+}
 
 class LogFormat : public ::testing::TestWithParam<FormatCase> {};
 
@@ -24,45 +26,55 @@ TEST_P(LogFormat, WritesTheValueAsTheFormatAsks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LogComposite, LogFormat,
-    ::testing::Values(
-        FormatCase{"{0}", 42, "42"}, FormatCase{"{0,5}", 42, "   42"}, FormatCase{"{0,-5}|", 42, "42   |"},
-        FormatCase{"{0 , 4}", 7, "   7"}, FormatCase{"{{{0}}}", 7, "{7}"}, FormatCase{"a{{0}}b", 7, "a{0}b"},
-        FormatCase{"{0,3}", "é", "  é"}, FormatCase{"{0}", "text", "text"}, FormatCase{"{0:F2}", "text", "text"},
-        FormatCase{"[{0}]", nullptr, "[]"}, FormatCase{"{0}", true, "True"}, FormatCase{"{0}", false, "False"},
-        FormatCase{"{0}", 'c', "c"}));
+                         ::testing::Values(FormatCase{"{0}", 42, "42"}, FormatCase{"{0,5}", 42, "   42"},
+                                           FormatCase{"{0,-5}|", 42, "42   |"},
+                                           FormatCase{"{0 , 4}", 7, "   7"}, FormatCase{"{{{0}}}", 7, "{7}"},
+                                           FormatCase{"a{{0}}b", 7, "a{0}b"}, FormatCase{"{0,3}", "é", "  é"},
+                                           FormatCase{"{0}", "text", "text"},
+                                           FormatCase{"{0:F2}", "text", "text"},
+                                           FormatCase{"[{0}]", nullptr, "[]"},
+                                           FormatCase{"{0}", true, "True"}, FormatCase{"{0}", false, "False"},
+                                           FormatCase{"{0}", 'c', "c"}));
 
-INSTANTIATE_TEST_SUITE_P(LogIntegers, LogFormat,
+INSTANTIATE_TEST_SUITE_P(
+    LogIntegers, LogFormat,
     ::testing::Values(FormatCase{"{0:D5}", 42, "00042"}, FormatCase{"{0:D3}", -7, "-007"},
-                      FormatCase{"{0:d}", 12, "12"}, FormatCase{"{0:X}", 255, "FF"}, FormatCase{"{0:x4}", 255, "00ff"},
-                      FormatCase{"{0:X}", -1, "FFFFFFFF"}, FormatCase{"{0:X}", std::int64_t{-1}, "FFFFFFFFFFFFFFFF"},
+                      FormatCase{"{0:d}", 12, "12"}, FormatCase{"{0:X}", 255, "FF"},
+                      FormatCase{"{0:x4}", 255, "00ff"}, FormatCase{"{0:X}", -1, "FFFFFFFF"},
+                      FormatCase{"{0:X}", std::int64_t{-1}, "FFFFFFFFFFFFFFFF"},
                       FormatCase{"{0:N0}", 1234567, "1,234,567"}, FormatCase{"{0:N}", -1234, "-1,234.00"},
                       FormatCase{"{0:F1}", 5, "5.0"}, FormatCase{"{0:P0}", 3, "300 %"},
                       FormatCase{"{0:G2}", 12345, "1.2E+04"}, FormatCase{"{0:E1}", 15000, "1.5E+004"},
                       FormatCase{"{0}", std::uint64_t{18446744073709551615u}, "18446744073709551615"},
                       FormatCase{"{0}", std::int64_t{-9223372036854775807 - 1}, "-9223372036854775808"}));
 
-INSTANTIATE_TEST_SUITE_P(LogFloatingPoint, LogFormat,
-    ::testing::Values(
-        FormatCase{"{0:F2}", 3.14159, "3.14"}, FormatCase{"{0:F0}", 2.5, "3"}, FormatCase{"{0:F2}", 0.125, "0.13"},
-        FormatCase{"{0:F2}", -0.001, "-0.00"}, FormatCase{"{0:F3}", 1e-10, "0.000"},
-        FormatCase{"{0:N}", 1234567.891, "1,234,567.89"}, FormatCase{"{0:N1}", 999.96, "1,000.0"},
-        FormatCase{"{0:E2}", 12345.678, "1.23E+004"}, FormatCase{"{0:e}", 0.0001234, "1.234000e-004"},
-        FormatCase{"{0:E0}", 9.6, "1E+001"}, FormatCase{"{0:G3}", 12345.678, "1.23E+04"},
-        FormatCase{"{0:G3}", 0.000123456, "0.000123"}, FormatCase{"{0:g2}", 1e-7, "1e-07"},
-        FormatCase{"{0:P1}", 0.1234, "12.3 %"}, FormatCase{"{0}", 0.1 + 0.2, "0.30000000000000004"},
-        FormatCase{"{0}", 1e20, "1E+20"}, FormatCase{"{0}", 1e-7, "1E-07"}, FormatCase{"{0}", 0.0001, "0.0001"},
-        FormatCase{"{0}", 123456789012345.0, "123456789012345"}, FormatCase{"{0}", 1e15, "1E+15"},
-        FormatCase{"{0}", -1.5, "-1.5"}, FormatCase{"{0}", 0.0, "0"}, FormatCase{"{0:R}", 2.0 / 3, "0.6666666666666666"},
-        FormatCase{"{0}", 0.1f, "0.1"}, FormatCase{"{0}", 1e7f, "1E+07"}, FormatCase{"{0}", 1234567.0f, "1234567"},
-        FormatCase{"{0}", 1.0 / 0.0, "Infinity"}, FormatCase{"{0}", -1.0 / 0.0, "-Infinity"},
-        FormatCase{"{0:F2}", 0.0 / 0.0, "NaN"}));
+INSTANTIATE_TEST_SUITE_P(
+    LogFloatingPoint, LogFormat,
+    ::testing::Values(FormatCase{"{0:F2}", 3.14159, "3.14"}, FormatCase{"{0:F0}", 2.5, "3"},
+                      FormatCase{"{0:F2}", 0.125, "0.13"}, FormatCase{"{0:F2}", -0.001, "-0.00"},
+                      FormatCase{"{0:F3}", 1e-10, "0.000"}, FormatCase{"{0:N}", 1234567.891, "1,234,567.89"},
+                      FormatCase{"{0:N1}", 999.96, "1,000.0"}, FormatCase{"{0:E2}", 12345.678, "1.23E+004"},
+                      FormatCase{"{0:e}", 0.0001234, "1.234000e-004"}, FormatCase{"{0:E0}", 9.6, "1E+001"},
+                      FormatCase{"{0:G3}", 12345.678, "1.23E+04"},
+                      FormatCase{"{0:G3}", 0.000123456, "0.000123"}, FormatCase{"{0:g2}", 1e-7, "1e-07"},
+                      FormatCase{"{0:P1}", 0.1234, "12.3 %"},
+                      FormatCase{"{0}", 0.1 + 0.2, "0.30000000000000004"}, FormatCase{"{0}", 1e20, "1E+20"},
+                      FormatCase{"{0}", 1e-7, "1E-07"}, FormatCase{"{0}", 0.0001, "0.0001"},
+                      FormatCase{"{0}", 123456789012345.0, "123456789012345"},
+                      FormatCase{"{0}", 1e15, "1E+15"}, FormatCase{"{0}", -1.5, "-1.5"},
+                      FormatCase{"{0}", 0.0, "0"}, FormatCase{"{0:R}", 2.0 / 3, "0.6666666666666666"},
+                      FormatCase{"{0}", 0.1f, "0.1"}, FormatCase{"{0}", 1e7f, "1E+07"},
+                      FormatCase{"{0}", 1234567.0f, "1234567"}, FormatCase{"{0}", 1.0 / 0.0, "Infinity"},
+                      FormatCase{"{0}", -1.0 / 0.0, "-Infinity"}, FormatCase{"{0:F2}", 0.0 / 0.0, "NaN"}));
 
 struct FailureCase {
     const char* format;
     const char* message;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.format; }
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.format;
+}
 
 class LogFormatFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -81,15 +93,16 @@ constexpr const char* BadIndex =
     "Index (zero based) must be greater than or equal to zero and less than the size of the argument list.";
 constexpr const char* BadSpecifier = "Format specifier was invalid.";
 
-INSTANTIATE_TEST_SUITE_P(LogMalformed, LogFormatFailure,
-                         ::testing::Values(FailureCase{"{2}", BadIndex}, FailureCase{"{0", BadFormat},
-                                           FailureCase{"a } b", BadFormat}, FailureCase{"{x}", BadFormat},
-                                           FailureCase{"{-1}", BadFormat}, FailureCase{"{0,}", BadFormat},
-                                           FailureCase{"{0,-}", BadFormat}, FailureCase{"{0:F2", BadFormat},
-                                           FailureCase{"{0:{}", BadFormat}, FailureCase{"{0 1}", BadFormat},
-                                           FailureCase{"{1000000}", BadFormat}, FailureCase{"{0:Q}", BadSpecifier},
-                                           FailureCase{"{0:0.00}", BadSpecifier}, FailureCase{"{1:D}", BadSpecifier},
-                                           FailureCase{"{1:X}", BadSpecifier}, FailureCase{"{0:R}", BadSpecifier}));
+INSTANTIATE_TEST_SUITE_P(
+    LogMalformed, LogFormatFailure,
+    ::testing::Values(FailureCase{"{2}", BadIndex}, FailureCase{"{0", BadFormat},
+                      FailureCase{"a } b", BadFormat}, FailureCase{"{x}", BadFormat},
+                      FailureCase{"{-1}", BadFormat}, FailureCase{"{0,}", BadFormat},
+                      FailureCase{"{0,-}", BadFormat}, FailureCase{"{0:F2", BadFormat},
+                      FailureCase{"{0:{}", BadFormat}, FailureCase{"{0 1}", BadFormat},
+                      FailureCase{"{1000000}", BadFormat}, FailureCase{"{0:Q}", BadSpecifier},
+                      FailureCase{"{0:0.00}", BadSpecifier}, FailureCase{"{1:D}", BadSpecifier},
+                      FailureCase{"{1:X}", BadSpecifier}, FailureCase{"{0:R}", BadSpecifier}));
 
 struct Point {
     int x, y;
@@ -98,12 +111,14 @@ struct Point {
 struct Tag {
     const char* name;
 };
-std::ostream& operator<<(std::ostream& out, const Tag& tag) { return out << '#' << tag.name; }
+std::ostream& operator<<(std::ostream& out, const Tag& tag) {
+    return out << '#' << tag.name;
+}
 
 TEST(LogFormatArguments, FillsEveryItemFromItsArgument) {
     std::string name = "ConsentService";
-    EXPECT_EQ(StringFormat::Format("{0} {1} for type {2} using view {3}.", name, "AskForConsentAsync", Point{1, 2},
-                                   Tag{"popup"}),
+    EXPECT_EQ(StringFormat::Format("{0} {1} for type {2} using view {3}.", name, "AskForConsentAsync",
+                                   Point{1, 2}, Tag{"popup"}),
               "ConsentService AskForConsentAsync for type (1, 2) using view #popup.");
     EXPECT_EQ(StringFormat::Format("{1}{0}{1}", "a", "b"), "bab");
     EXPECT_EQ(StringFormat::Format("no items"), "no items");

@@ -31,7 +31,8 @@ struct LevelLoader {
 
 namespace {
 
-CategoryConfig Category(std::string name, Severity filter = DefaultTypeFilter, std::uint32_t minimumPriority = 0) {
+CategoryConfig Category(std::string name, Severity filter = DefaultTypeFilter,
+                        std::uint32_t minimumPriority = 0) {
     return CategoryConfig{std::move(name), filter, minimumPriority, false};
 }
 
@@ -91,20 +92,23 @@ TEST_F(LogFilter, DuplicateCategoriesWarnOnceAndTheFirstEntryApplies) {
                          Category("Holmvane.Assets", Severity::Info), Category("Holmvane.Assets")});
     std::vector<std::string> warnings = debugLog.Messages(Tessel::LogType::Warning);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0],
-              "Output config 'Holmvane.FilteredLogger.Testing.TestConfig' contains duplicate categories:\n"
-              "Holmvane.Assets\n"
-              "First found category will be used and duplicates will be removed. Remove duplicates from config to "
-              "get rid of this warning.");
+    EXPECT_EQ(
+        warnings[0],
+        "Output config 'Holmvane.FilteredLogger.Testing.TestConfig' contains duplicate categories:\n"
+        "Holmvane.Assets\n"
+        "First found category will be used and duplicates will be removed. Remove duplicates from config to "
+        "get rid of this warning.");
     std::vector<CategoryConfig> kept = logger.OutputConfigurations().back()->sortedCategories;
     EXPECT_EQ(kept, (std::vector{Category("Holmvane.Assets", Severity::Error), Category("Holmvane")}));
     EXPECT_FALSE(Passes(Severity::Info, Assets::AssetsService::LoadResource()));
 }
 
 TEST_F(LogFilter, CategoriesAreSortedDeepestFirstKeepingTheOrderOfEqualDepth) {
-    Register(std::vector{Category("B"), Category("A.x..y"), Category("C"), Category("A.b.c"), Category("D.e")});
+    Register(
+        std::vector{Category("B"), Category("A.x..y"), Category("C"), Category("A.b.c"), Category("D.e")});
     std::vector<std::string> names;
-    for (const CategoryConfig& c : logger.OutputConfigurations().back()->sortedCategories) names.push_back(c.category);
+    for (const CategoryConfig& c : logger.OutputConfigurations().back()->sortedCategories)
+        names.push_back(c.category);
     EXPECT_EQ(names, (std::vector<std::string>{"A.x..y", "A.b.c", "D.e", "B", "C"}));
 }
 
@@ -117,12 +121,14 @@ TEST(LogRegistration, SameObjectTwiceWarnsAndKeepsOneRecord) {
     logger.AddConfig(config);
     EXPECT_EQ(debugLog.Count(Tessel::LogType::Warning, "You are trying to load already loaded config."), 0)
         << "the built-in output left with the first registration";
-    EXPECT_EQ(recording.Messages(), std::vector<std::string>{"You are trying to load already loaded config."});
+    EXPECT_EQ(recording.Messages(),
+              std::vector<std::string>{"You are trying to load already loaded config."});
     EXPECT_EQ(logger.OutputConfigurations().size(), 1u);
 
     auto equalContents = std::make_shared<TestConfig>(*config);
     logger.AddConfig(equalContents);
-    EXPECT_EQ(logger.OutputConfigurations().size(), 2u) << "identity, not contents, makes a configuration the same";
+    EXPECT_EQ(logger.OutputConfigurations().size(), 2u)
+        << "identity, not contents, makes a configuration the same";
 }
 
 TEST(LogRegistration, BuiltInOutputLeavesWithTheFirstDisablingConfigAndReturnsAtTheEnd) {
@@ -150,7 +156,8 @@ TEST(LogRegistration, BuiltInOutputLeavesWithTheFirstDisablingConfigAndReturnsAt
 
     logger.RemoveConfig(first.get());
     EXPECT_EQ(logger.DefaultOutputConfiguration()->config, second);
-    EXPECT_EQ(logger.OutputConfigurations().size(), 2u) << "another configuration still disables the built-in one";
+    EXPECT_EQ(logger.OutputConfigurations().size(), 2u)
+        << "another configuration still disables the built-in one";
 
     logger.RemoveConfig(second.get());
     records = logger.OutputConfigurations();
@@ -246,7 +253,8 @@ TEST(LogDispatch, LoggingStaysSafeWhileConfigurationsChange) {
     for (int t = 0; t < 3; ++t) {
         loggers.emplace_back([&] {
             for (int i = 0; i < PerThread; ++i)
-                logger.Log("from a worker", 0, Severity::Info, nullptr, Privacy::ConsentService::Initialize());
+                logger.Log("from a worker", 0, Severity::Info, nullptr,
+                           Privacy::ConsentService::Initialize());
         });
     }
     for (int i = 0; i < 300; ++i) {

@@ -60,7 +60,9 @@ class TestConfig : public ILoggerOutputConfig {
 public:
     explicit TestConfig(OutputType type) : type(std::move(type)) {}
 
-    const std::vector<CategoryConfig>* Categories() const override { return categories ? &*categories : nullptr; }
+    const std::vector<CategoryConfig>* Categories() const override {
+        return categories ? &*categories : nullptr;
+    }
     Severity TypeFilter() const override { return typeFilter; }
     OutputType OutputProviderType() const override { return type; }
     bool DisableBuiltInOutput() const override { return disableBuiltInOutput; }

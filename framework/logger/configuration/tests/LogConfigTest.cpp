@@ -6,8 +6,8 @@
 #include "engine/TestSupport.h"
 #include "framework/core/Core.h"
 #include "framework/logger/ConsoleOutput.h"
-#include "framework/logger/Log.h"
 #include "framework/logger/DefaultOutputConfig.h"
+#include "framework/logger/Log.h"
 #include "framework/logger/Logger.h"
 #include "framework/logger/LoggerOutputInitializer.h"
 #include "framework/logger/configuration/LoggerConfigurationTypes.h"
@@ -58,7 +58,8 @@ protected:
     }
     void StartLogger() {
         if (core) RegisterTypes(Core::Types());
-        initializer = std::make_unique<LoggerOutputInitializer>(logger, LoggerOutputInitializer::CreateRegisteredLoaders());
+        initializer = std::make_unique<LoggerOutputInitializer>(
+            logger, LoggerOutputInitializer::CreateRegisteredLoaders());
         initializer->Load();
     }
     std::shared_ptr<LoggerConfiguratorConfigNode> Node() {
@@ -93,7 +94,8 @@ TEST_F(LogConfig, CategoriesJoinTheGroupsInOrderAndTheLoggerDropsDuplicates) {
     const std::vector<CategoryConfig>* categories = Node()->Categories();
     std::vector<std::string> names;
     for (const CategoryConfig& c : *categories) names.push_back(c.category);
-    EXPECT_EQ(names, (std::vector<std::string>{"Holmvane", "Holmvane.Privacy", "Holmvane.Assets", "Holmvane.Privacy"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Holmvane", "Holmvane.Privacy", "Holmvane.Assets",
+                                               "Holmvane.Privacy"}));
     EXPECT_EQ(Node()->Categories(), categories) << "built once";
     EXPECT_EQ(debugLog.Count(LogType::Warning, "contains duplicate categories:\nHolmvane.Privacy\n"), 1);
 
@@ -144,7 +146,8 @@ TEST_F(LogConfig, RemovingTheNodeRestoresTheBuiltInOutputAndReAddingRemovesIt) {
 TEST_F(LogConfig, OutputTypesResolveByNameIncludingTheLegacyName) {
     RegisterTypes(Core::Types());
     LoggerConfiguratorConfigNode node = *Node();
-    EXPECT_EQ(node.devBuildFilterSettings.OutputProviderType().fullName, "Holmvane.FilteredLogger.Output.TesselOutput");
+    EXPECT_EQ(node.devBuildFilterSettings.OutputProviderType().fullName,
+              "Holmvane.FilteredLogger.Output.TesselOutput");
     ASSERT_TRUE(node.devBuildFilterSettings.OutputProviderType().create);
     EXPECT_NE(node.devBuildFilterSettings.OutputProviderType().create(), nullptr);
 
