@@ -1,5 +1,6 @@
 #include "engine/render/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -33,8 +34,14 @@ void TriangleBatch::Disc(SDL_FPoint center, float radius, SDL_Color color, int s
 }
 
 void TriangleBatch::Flush(SDL_Renderer* renderer) {
-    if (!vertices_.empty())
-        SDL_RenderGeometry(renderer, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+    if (vertices_.empty()) return;
+    // Opaque batches replace pixels: the same picture, and much cheaper for the software renderer.
+    const bool opaque = std::all_of(vertices_.begin(), vertices_.end(), [](const SDL_Vertex& v) { return v.color.a == 255; });
+    SDL_BlendMode before;
+    SDL_GetRenderDrawBlendMode(renderer, &before);
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+    SDL_SetRenderDrawBlendMode(renderer, before);
     vertices_.clear();
 }
 

@@ -48,7 +48,9 @@ void Renderer::Draw() {
         const SDL_FRect view{pixels.x * s, (static_cast<float>(height) - pixels.yMax()) * s, pixels.width * s,
                              pixels.height * s};
         SDL_SetRenderDrawColor(renderer, background.r, background.g, background.b, 255);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);  // opaque: a plain fill
         SDL_RenderFillRectF(renderer, &view);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         scene_.Draw(renderer, *camera, s, scaled ? h : height, quality.shadows);
         if (scaled) {
             SDL_SetRenderTarget(renderer, nullptr);

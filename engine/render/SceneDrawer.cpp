@@ -218,8 +218,8 @@ void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale
             for (int i = 2; i < f.count; ++i)
                 batch_.Triangle(f.vertices[0].position, f.vertices[i - 1].position, f.vertices[i].position,
                                 f.vertices[0].color);
+        batch_.Flush(renderer);  // each group blends only if it must
     }
-    batch_.Flush(renderer);
 }
 
 }  // namespace Tessel
