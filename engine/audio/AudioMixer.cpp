@@ -1,6 +1,10 @@
 #include "engine/audio/AudioMixer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
+#include <fstream>
+#include <stdexcept>
 
 namespace Tessel {
 
@@ -16,6 +20,30 @@ float AudioMixerGroup::Gain() const {
 
 AudioMixer::AudioMixer(std::string name) : name_(std::move(name)) {
     groups_.push_back(std::make_unique<AudioMixerGroup>("Master", nullptr));
+}
+
+std::unique_ptr<AudioMixer> AudioMixer::Load(const std::filesystem::path& file) {
+    const std::string where = "Audio mixer " + file.string();
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(where + ": cannot read it");
+    try {
+        const nlohmann::json root = nlohmann::json::parse(in);
+        auto mixer = std::make_unique<AudioMixer>(root.value("name", file.stem().string()));
+        auto group = [&](const std::string& name) {
+            AudioMixerGroup* found = mixer->FindGroup(name);
+            if (!found) throw std::runtime_error(where + ": no group \"" + name + "\" (declare groups before use)");
+            return found;
+        };
+        const nlohmann::json groups = root.value("groups", nlohmann::json::array());
+        const nlohmann::json exposed = root.value("exposed", nlohmann::json::object());
+        for (const auto& node : groups)
+            mixer->AddGroup(node.at("name").get<std::string>(), group(node.value("parent", std::string("Master"))));
+        for (const auto& [parameter, target] : exposed.items())
+            mixer->ExposeVolume(parameter, *group(target.get<std::string>()));
+        return mixer;
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(where + ": " + e.what());
+    }
 }
 
 AudioMixerGroup& AudioMixer::AddGroup(std::string name, AudioMixerGroup* parent) {

@@ -4,6 +4,7 @@
 // and below is silence; 0 dB passes the signal unchanged. The gain a source hears is the product
 // along its group's chain up to Master. Main thread only; groups live as long as their mixer.
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ public:
     static float DecibelsToGain(float decibels);
 
     explicit AudioMixer(std::string name);
+    // Reads a mixer asset: {"name": "Main", "groups": [{"name": "Effects", "parent": "Master"}],
+    // "exposed": {"Volume": "Master"}} (a group's parent defaults to Master and must come before
+    // it). Throws std::runtime_error naming the file and the entry when it is not such an asset.
+    static std::unique_ptr<AudioMixer> Load(const std::filesystem::path& file);
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
@@ -209,6 +210,33 @@ TEST(AudioDevice, SourcesFollowTheEngineClockOnTheDevice) {
     EXPECT_NEAR(source.time(), 5.0 / 60.0, 1e-4);
     engine.StepFrames(2, 1.0 / 60.0);
     EXPECT_FALSE(source.isPlaying());
+}
+
+}  // namespace
+}  // namespace Tessel
+
+namespace Tessel {
+namespace {
+
+TEST(AudioMixer, TheShippedAssetExposesTheMasterVolume) {
+    const auto mixer = AudioMixer::Load(std::filesystem::path(TOSSLINE_CONTENT_DIR) / "Audio" / "MainMixer.json");
+    ASSERT_TRUE(mixer->FindGroup("Effects"));
+    EXPECT_EQ(mixer->FindGroup("Effects")->parent(), &mixer->Master());
+    EXPECT_TRUE(mixer->SetFloat("Volume", -80));
+    EXPECT_EQ(mixer->FindGroup("Effects")->Gain(), 0.0f);
+}
+
+TEST(AudioMixer, AnAssetNamingAnUnknownGroupIsRefusedWithTheFileAndTheGroup) {
+    Testing::TempFolder folder;
+    const auto file = folder.path() / "Broken.json";
+    std::ofstream(file) << R"({"exposed": {"Volume": "Sfx"}})";
+    try {
+        AudioMixer::Load(file);
+        FAIL() << "loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("\"Sfx\""), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
