@@ -140,7 +140,11 @@ void Core::Deinitialize() {
     WillDeinitialize.Raise();
     for (auto it = running_.rbegin(); it != running_.rend(); ++it)
         if (it->initialized) it->service->Deinitialize();
+    // Destroyed out of the list, last started first: a destructor that looks a service up finds
+    // nothing instead of a list half torn down.
+    auto stopping = std::move(running_);
     running_.clear();
+    while (!stopping.empty()) stopping.pop_back();
     initialized_ = false;
     ++starts_;  // a start still pending ends without touching the released services
 }
