@@ -136,6 +136,7 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
         }
     }
     const Vector3 up = transform.up();
+    const std::size_t first = out.size();
     for (std::size_t i = 0; i + 2 < mesh->size(); i += 3) {
         const Vector3 world[3] = {toWorld.MultiplyPoint3x4(place((*mesh)[i])), toWorld.MultiplyPoint3x4(place((*mesh)[i + 1])),
                                   toWorld.MultiplyPoint3x4(place((*mesh)[i + 2]))};
@@ -148,6 +149,11 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
         }
         AddFace(view, world, normal, Shade(shape.color(), normal), out);
     }
+    // A solid is ordered as a whole by its centre, so that shapes that touch or overlap do not
+    // cut into each other; its own faces need no order, the hidden ones being culled.
+    if (shape.shape() == PrimitiveShape::Plane) return;
+    const float depth = view.worldToCamera.MultiplyPoint3x4(shape.boundsCenter()).z;
+    for (std::size_t i = first; i < out.size(); ++i) out[i].depth = depth;
 }
 
 void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float groundY, std::vector<Face>& out) const {

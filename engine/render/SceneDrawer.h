@@ -1,7 +1,8 @@
 #pragma once
-// Draws the shape renderers a camera sees, flat shaded with a fixed light, back to front (ground
-// planes first, then blob shadows when asked for, then everything else by depth). Faces turned
-// away from the camera are skipped and faces crossing the near plane are clipped.
+// Draws the shape renderers a camera sees, flat shaded with a fixed light, back to front: ground
+// planes first (face by face), then blob shadows when asked for, then the solids by the depth of
+// their centres. Faces turned away from the camera are skipped and faces crossing the near plane
+// are clipped.
 
 #include <SDL.h>
 
