@@ -1,0 +1,13 @@
+#include "game/TextForVideoController.h"
+
+namespace Game {
+
+void TextForVideoController::Awake() { animator = GetComponent<Tessel::Animator>(); }
+
+void TextForVideoController::Update() {
+    if (!Tessel::Input::GetKeyDown(key) || !animator) return;
+    animator->SetTrigger(showAnim ? "showTrigger" : "hideTrigger");
+    showAnim = !showAnim;
+}
+
+}  // namespace Game
