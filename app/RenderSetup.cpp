@@ -47,8 +47,8 @@ void SetUpRendering(RunContext& context, const RenderOptions& options) {
     engine.AddSystem<Tessel::AudioSystem>(Tessel::AudioOutput::Device);
 
     if (context.headless && options.screenshot.empty()) return;
-    Tessel::WindowOptions windowOptions{engine.Options().productName, Tessel::Screen::width(), Tessel::Screen::height(),
-                                        context.headless};
+    Tessel::WindowOptions windowOptions{engine.Options().productName, Tessel::Screen::width(),
+                                        Tessel::Screen::height(), context.headless};
     if (!context.headless) windowOptions = FitToDisplay(windowOptions);
     auto window = std::make_shared<Tessel::Window>(windowOptions);
     auto& renderer = engine.AddSystem<Tessel::Renderer>(window);

@@ -45,7 +45,8 @@ void BM_MixTenSources(benchmark::State& state) {
 }
 
 void BM_SumTenBuffers(benchmark::State& state) {
-    const std::vector<std::vector<float>> inputs(kSources, std::vector<float>(AudioClip::kFrequency * 2, 0.01f));
+    const std::vector<std::vector<float>> inputs(kSources,
+                                                 std::vector<float>(AudioClip::kFrequency * 2, 0.01f));
     MeasureSeconds(state, [&] {
         std::vector<float> out(AudioClip::kFrequency * 2, 0.0f);
         for (const auto& in : inputs)

@@ -27,13 +27,15 @@ void AddLevel() {
     eye.transform().LookAt({0, 1, 10});
     eye.AddComponent<Camera>();
     auto& ground = GameObject::Create("ground");
-    ground.AddComponent<ShapeRenderer>(PrimitiveShape::Plane, Vector3{60, 1, 200}, Color{0.3f, 0.6f, 0.3f, 1});
+    ground.AddComponent<ShapeRenderer>(PrimitiveShape::Plane, Vector3{60, 1, 200},
+                                       Color{0.3f, 0.6f, 0.3f, 1});
     const PrimitiveShape shapes[] = {PrimitiveShape::Box, PrimitiveShape::Sphere, PrimitiveShape::Capsule};
     for (int i = 0; i < 36; ++i) {
         auto& o = GameObject::Create("prop");
         o.transform().SetPosition({static_cast<float>(i % 6) * 3 - 7.5f, 1, static_cast<float>(i / 6) * 6});
         o.transform().SetEulerAngles({0, static_cast<float>(i * 17), 0});
-        o.AddComponent<ShapeRenderer>(shapes[i % 3], Vector3{1.5f, 2, 1.5f}, Color{0.8f, 0.3f + 0.01f * i, 0.2f, 1});
+        o.AddComponent<ShapeRenderer>(shapes[i % 3], Vector3{1.5f, 2, 1.5f},
+                                      Color{0.8f, 0.3f + 0.01f * i, 0.2f, 1});
     }
 
     auto& canvas = GameObject::Create("Canvas");
@@ -46,7 +48,8 @@ void AddLevel() {
         rect.SetAnchoredPosition(position);
         return o;
     };
-    for (int i = 0; i < 6; ++i) addRect({-400.0f + 160 * i, 800}, {140, 80}).AddComponent<Image>().SetColor({0, 0, 0, 0.5f});
+    for (int i = 0; i < 6; ++i)
+        addRect({-400.0f + 160 * i, 800}, {140, 80}).AddComponent<Image>().SetColor({0, 0, 0, 0.5f});
     auto& gauge = addRect({0, -500}, {300, 300}).AddComponent<Image>();
     gauge.SetFilled(true);
     gauge.SetFillMethod(FillMethod::Radial360);
@@ -71,8 +74,12 @@ void RenderFrames(benchmark::State& state, bool level) {
     state.counters["budget"] = elapsed.count() / static_cast<double>(state.iterations()) / (1.0 / 60);
 }
 
-void BM_RenderEmptyFrame(benchmark::State& state) { RenderFrames(state, false); }
-void BM_RenderLevelFrame(benchmark::State& state) { RenderFrames(state, true); }
+void BM_RenderEmptyFrame(benchmark::State& state) {
+    RenderFrames(state, false);
+}
+void BM_RenderLevelFrame(benchmark::State& state) {
+    RenderFrames(state, true);
+}
 
 BENCHMARK(BM_RenderEmptyFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderLevelFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);

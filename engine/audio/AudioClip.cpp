@@ -17,7 +17,8 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& path)
         return nullptr;
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kChannels, kFrequency) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kChannels, kFrequency) <
+        0) {
         Debug::LogError("Cannot convert the audio clip " + path.string() + ": " + SDL_GetError());
         SDL_FreeWAV(buffer);
         return nullptr;

@@ -23,8 +23,8 @@ public:
 
     const std::string& name() const { return name_; }
     int frames() const { return static_cast<int>(samples_.size() / kChannels); }  // per channel
-    float length() const { return static_cast<float>(frames()) / kFrequency; }     // seconds
-    const std::vector<float>& samples() const { return samples_; }                 // interleaved L, R
+    float length() const { return static_cast<float>(frames()) / kFrequency; }    // seconds
+    const std::vector<float>& samples() const { return samples_; }                // interleaved L, R
 
     AudioClip(std::string name, std::vector<float> interleavedStereo)
         : name_(std::move(name)), samples_(std::move(interleavedStereo)) {}

@@ -14,7 +14,8 @@ float AudioMixer::DecibelsToGain(float decibels) {
 
 float AudioMixerGroup::Gain() const {
     float gain = 1;
-    for (const AudioMixerGroup* g = this; g; g = g->parent_) gain *= AudioMixer::DecibelsToGain(g->volumeDecibels_);
+    for (const AudioMixerGroup* g = this; g; g = g->parent_)
+        gain *= AudioMixer::DecibelsToGain(g->volumeDecibels_);
     return gain;
 }
 
@@ -31,13 +32,15 @@ std::unique_ptr<AudioMixer> AudioMixer::Load(const std::filesystem::path& file) 
         auto mixer = std::make_unique<AudioMixer>(root.value("name", file.stem().string()));
         auto group = [&](const std::string& name) {
             AudioMixerGroup* found = mixer->FindGroup(name);
-            if (!found) throw std::runtime_error(where + ": no group \"" + name + "\" (declare groups before use)");
+            if (!found)
+                throw std::runtime_error(where + ": no group \"" + name + "\" (declare groups before use)");
             return found;
         };
         const nlohmann::json groups = root.value("groups", nlohmann::json::array());
         const nlohmann::json exposed = root.value("exposed", nlohmann::json::object());
         for (const auto& node : groups)
-            mixer->AddGroup(node.at("name").get<std::string>(), group(node.value("parent", std::string("Master"))));
+            mixer->AddGroup(node.at("name").get<std::string>(),
+                            group(node.value("parent", std::string("Master"))));
         for (const auto& [parameter, target] : exposed.items())
             mixer->ExposeVolume(parameter, *group(target.get<std::string>()));
         return mixer;
@@ -57,7 +60,9 @@ AudioMixerGroup* AudioMixer::FindGroup(std::string_view name) const {
     return nullptr;
 }
 
-void AudioMixer::ExposeVolume(std::string parameter, AudioMixerGroup& group) { exposed_[std::move(parameter)] = &group; }
+void AudioMixer::ExposeVolume(std::string parameter, AudioMixerGroup& group) {
+    exposed_[std::move(parameter)] = &group;
+}
 
 bool AudioMixer::SetFloat(std::string_view parameter, float decibels) {
     auto it = exposed_.find(parameter);

@@ -14,9 +14,15 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
     main_ = Voice{clip_};
 }
 
-void AudioSource::SetVolume(float volume) { volume_ = std::clamp(volume, 0.0f, 1.0f); }
-void AudioSource::SetPitch(float pitch) { pitch_ = std::clamp(pitch, 0.0f, 3.0f); }
-void AudioSource::SetPriority(int priority) { priority_ = std::clamp(priority, 0, 256); }
+void AudioSource::SetVolume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+}
+void AudioSource::SetPitch(float pitch) {
+    pitch_ = std::clamp(pitch, 0.0f, 3.0f);
+}
+void AudioSource::SetPriority(int priority) {
+    priority_ = std::clamp(priority, 0, 256);
+}
 
 void AudioSource::Play() {
     if (!clip_) return;
@@ -29,7 +35,9 @@ void AudioSource::Pause() {
     if (playing_) paused_ = true;
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() {
+    paused_ = false;
+}
 
 void AudioSource::Stop() {
     playing_ = paused_ = false;
@@ -41,9 +49,13 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
     if (clip) oneShots_.push_back(Voice{std::move(clip), 0, volumeScale});
 }
 
-bool AudioSource::isPlaying() const { return (playing_ && !paused_) || !oneShots_.empty(); }
+bool AudioSource::isPlaying() const {
+    return (playing_ && !paused_) || !oneShots_.empty();
+}
 
-float AudioSource::time() const { return static_cast<float>(main_.position / AudioClip::kFrequency); }
+float AudioSource::time() const {
+    return static_cast<float>(main_.position / AudioClip::kFrequency);
+}
 
 void AudioSource::SetTime(float seconds) {
     const double frames = clip_ ? clip_->frames() : 0;

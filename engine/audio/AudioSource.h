@@ -37,9 +37,9 @@ public:
 
     // Starts the main clip from the beginning (from `time` after SetTime); nothing without a clip.
     void Play();
-    void Pause();    // keeps the position; Play or UnPause resumes
+    void Pause();  // keeps the position; Play or UnPause resumes
     void UnPause();
-    void Stop();     // the main clip and every one-shot
+    void Stop();  // the main clip and every one-shot
     void PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale = 1);
 
     // The main clip plays, or a one-shot is still sounding.

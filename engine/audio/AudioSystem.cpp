@@ -50,7 +50,9 @@ void AudioSystem::Register(AudioSource& source) {
     if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
 }
 
-void AudioSystem::Unregister(AudioSource& source) { std::erase(sources_, &source); }
+void AudioSystem::Unregister(AudioSource& source) {
+    std::erase(sources_, &source);
+}
 
 void AudioSystem::MixInto(std::vector<float>& buffer, int frames) {
     buffer.assign(static_cast<std::size_t>(frames) * AudioClip::kChannels, 0.0f);

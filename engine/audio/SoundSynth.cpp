@@ -25,10 +25,18 @@ std::shared_ptr<AudioClip> Synthesize(const SoundRecipe& recipe) {
         const double cycle = phase - std::floor(phase);
         float wave = 0;
         switch (recipe.waveform) {
-            case Waveform::Sine: wave = static_cast<float>(std::sin(2 * std::numbers::pi * cycle)); break;
-            case Waveform::Square: wave = cycle < 0.5 ? 1.0f : -1.0f; break;
-            case Waveform::Triangle: wave = static_cast<float>(4 * std::abs(cycle - 0.5) - 1); break;
-            case Waveform::Noise: wave = noise(random); break;
+            case Waveform::Sine:
+                wave = static_cast<float>(std::sin(2 * std::numbers::pi * cycle));
+                break;
+            case Waveform::Square:
+                wave = cycle < 0.5 ? 1.0f : -1.0f;
+                break;
+            case Waveform::Triangle:
+                wave = static_cast<float>(4 * std::abs(cycle - 0.5) - 1);
+                break;
+            case Waveform::Noise:
+                wave = noise(random);
+                break;
         }
         const float attack = recipe.attackSeconds > 0 ? std::min(1.0f, t / recipe.attackSeconds) : 1.0f;
         const float fade = std::exp(-recipe.decay * progress);

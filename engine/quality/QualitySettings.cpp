@@ -54,7 +54,8 @@ void QualitySettings::Load(const std::filesystem::path& file) {
     }
     const int defaultLevel = root.value("defaultLevel", static_cast<int>(levels.size()) - 1);
     if (defaultLevel < 0 || defaultLevel >= static_cast<int>(levels.size()))
-        throw std::runtime_error(where + ": defaultLevel " + std::to_string(defaultLevel) + " names no level");
+        throw std::runtime_error(where + ": defaultLevel " + std::to_string(defaultLevel) +
+                                 " names no level");
     SetLevels(std::move(levels), defaultLevel);
 }
 
@@ -72,7 +73,9 @@ std::vector<std::string> QualitySettings::names() {
     return names;
 }
 
-int QualitySettings::GetQualityLevel() { return S().current; }
+int QualitySettings::GetQualityLevel() {
+    return S().current;
+}
 
 void QualitySettings::SetQualityLevel(int index, bool applyExpensiveChanges) {
     State& s = S();
@@ -86,8 +89,12 @@ void QualitySettings::SetQualityLevel(int index, bool applyExpensiveChanges) {
     if (previous != index) s.changed.Raise(previous, index);
 }
 
-const QualityLevel& QualitySettings::active() { return S().active; }
+const QualityLevel& QualitySettings::active() {
+    return S().active;
+}
 
-Event<int, int>& QualitySettings::activeQualityLevelChanged() { return S().changed; }
+Event<int, int>& QualitySettings::activeQualityLevelChanged() {
+    return S().changed;
+}
 
 }  // namespace Tessel

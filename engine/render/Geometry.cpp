@@ -36,7 +36,8 @@ void TriangleBatch::Disc(SDL_FPoint center, float radius, SDL_Color color, int s
 void TriangleBatch::Flush(SDL_Renderer* renderer) {
     if (vertices_.empty()) return;
     // Opaque batches replace pixels: the same picture, and much cheaper for the software renderer.
-    const bool opaque = std::all_of(vertices_.begin(), vertices_.end(), [](const SDL_Vertex& v) { return v.color.a == 255; });
+    const bool opaque =
+        std::all_of(vertices_.begin(), vertices_.end(), [](const SDL_Vertex& v) { return v.color.a == 255; });
     SDL_BlendMode before;
     SDL_GetRenderDrawBlendMode(renderer, &before);
     if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);

@@ -10,7 +10,9 @@
 
 namespace Tessel {
 
-std::filesystem::path Renderer::DefaultFont() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+std::filesystem::path Renderer::DefaultFont() {
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
 
 Renderer::Renderer(std::shared_ptr<Window> window, const std::filesystem::path& fontFile)
     : window_(std::move(window)), text_(window_->renderer(), fontFile) {
@@ -20,7 +22,8 @@ Renderer::Renderer(std::shared_ptr<Window> window, const std::filesystem::path& 
 Renderer::~Renderer() {
     if (sceneTarget_) SDL_DestroyTexture(sceneTarget_);
     if (lastFrameFile_.empty()) return;
-    if (!lastFrame_.SavePng(lastFrameFile_)) Debug::LogError("Cannot write the screenshot " + lastFrameFile_.string());
+    if (!lastFrame_.SavePng(lastFrameFile_))
+        Debug::LogError("Cannot write the screenshot " + lastFrameFile_.string());
 }
 
 void Renderer::Draw() {
@@ -37,7 +40,8 @@ void Renderer::Draw() {
         const int h = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height) * scale)));
         if (scale < 1 && (!sceneTarget_ || w != targetWidth_ || h != targetHeight_)) {
             if (sceneTarget_) SDL_DestroyTexture(sceneTarget_);
-            sceneTarget_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            sceneTarget_ =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
             targetWidth_ = w, targetHeight_ = h;
         }
         const bool scaled = scale < 1 && sceneTarget_;
@@ -66,7 +70,8 @@ FrameCapture Renderer::ReadBack() const {
     frame.width = window_->width();
     frame.height = window_->height();
     frame.rgba.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 4);
-    if (SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, frame.rgba.data(), frame.width * 4) < 0) {
+    if (SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, frame.rgba.data(),
+                             frame.width * 4) < 0) {
         Debug::LogError(std::string("Cannot read the frame back: ") + SDL_GetError());
         frame = {};
     }
@@ -84,6 +89,8 @@ FrameCapture Renderer::Capture() {
     return ReadBack();
 }
 
-void Renderer::SaveLastFrameOnExit(std::filesystem::path file) { lastFrameFile_ = std::move(file); }
+void Renderer::SaveLastFrameOnExit(std::filesystem::path file) {
+    lastFrameFile_ = std::move(file);
+}
 
 }  // namespace Tessel

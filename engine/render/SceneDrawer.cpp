@@ -21,7 +21,8 @@ std::vector<Vector3> MakeBox() {
     std::vector<Vector3> t;
     const Vector3 c[8] = {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f},
                           {-.5f, -.5f, .5f},  {.5f, -.5f, .5f},  {.5f, .5f, .5f},  {-.5f, .5f, .5f}};
-    const int quads[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+    const int quads[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7},
+                             {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
     for (const auto& q : quads) t.insert(t.end(), {c[q[0]], c[q[1]], c[q[2]], c[q[0]], c[q[2]], c[q[3]]});
     return t;
 }
@@ -30,7 +31,8 @@ std::vector<Vector3> MakeSphere(int segments, int rings) {
     auto point = [&](int ring, int segment) {
         const double theta = std::numbers::pi * ring / rings;  // from the top
         const double phi = 2 * std::numbers::pi * segment / segments;
-        return Vector3{static_cast<float>(0.5 * std::sin(theta) * std::cos(phi)), static_cast<float>(0.5 * std::cos(theta)),
+        return Vector3{static_cast<float>(0.5 * std::sin(theta) * std::cos(phi)),
+                       static_cast<float>(0.5 * std::cos(theta)),
                        static_cast<float>(0.5 * std::sin(theta) * std::sin(phi))};
     };
     std::vector<Vector3> t;
@@ -77,7 +79,7 @@ struct SceneDrawer::View {
 
 SceneDrawer::SceneDrawer()
     : box_(MakeBox()), sphere_(MakeSphere(16, 10)), plane_{{-.5f, 0, -.5f}, {.5f, 0, -.5f}, {.5f, 0, .5f},
-                                                        {-.5f, 0, -.5f}, {.5f, 0, .5f}, {-.5f, 0, .5f}} {}
+                                                           {-.5f, 0, -.5f}, {.5f, 0, .5f},  {-.5f, 0, .5f}} {}
 
 namespace {
 SDL_Color Shade(Color color, Vector3 outward) {
@@ -116,8 +118,11 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
     auto local = [&](Vector3 p) { return Vector3::Scale(p, size); };
     std::function<Vector3(Vector3)> place = local;
     switch (shape.shape()) {
-        case PrimitiveShape::Box: break;
-        case PrimitiveShape::Plane: mesh = &plane_; break;
+        case PrimitiveShape::Box:
+            break;
+        case PrimitiveShape::Plane:
+            mesh = &plane_;
+            break;
         case PrimitiveShape::Sphere: {
             mesh = &sphere_;
             const float diameter = std::max({size.x, size.y, size.z});
@@ -129,7 +134,10 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
             mesh = &sphere_;
             const float stretch = std::max(0.0f, size.y - size.x) * 0.5f;
             place = [size, stretch](Vector3 p) {
-                return Vector3{p.x * size.x, p.y * size.x + (p.y > 1e-4f ? stretch : p.y < -1e-4f ? -stretch : 0),
+                return Vector3{p.x * size.x,
+                               p.y * size.x + (p.y > 1e-4f    ? stretch
+                                               : p.y < -1e-4f ? -stretch
+                                                              : 0),
                                p.z * size.z};
             };
             break;
@@ -138,7 +146,8 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
     const Vector3 up = transform.up();
     const std::size_t first = out.size();
     for (std::size_t i = 0; i + 2 < mesh->size(); i += 3) {
-        const Vector3 world[3] = {toWorld.MultiplyPoint3x4(place((*mesh)[i])), toWorld.MultiplyPoint3x4(place((*mesh)[i + 1])),
+        const Vector3 world[3] = {toWorld.MultiplyPoint3x4(place((*mesh)[i])),
+                                  toWorld.MultiplyPoint3x4(place((*mesh)[i + 1])),
                                   toWorld.MultiplyPoint3x4(place((*mesh)[i + 2]))};
         // Every shape is convex, so a face's outward side is the one away from the centre.
         Vector3 normal = Vector3::Cross(world[1] - world[0], world[2] - world[0]).Normalized();
@@ -156,7 +165,8 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
     for (std::size_t i = first; i < out.size(); ++i) out[i].depth = depth;
 }
 
-void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float groundY, std::vector<Face>& out) const {
+void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float groundY,
+                            std::vector<Face>& out) const {
     const Vector3 c = shape.boundsCenter();
     const float radius = shape.boundsRadius() * 0.7f;
     constexpr int kSegments = 12;
@@ -171,7 +181,8 @@ void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float 
     }
 }
 
-void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight, bool shadows) {
+void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
+                       bool shadows) {
     const Rect pixels = camera.pixelRect();
     const Transform& pose = camera.transform();
     const View view{camera.worldToCameraMatrix(),
@@ -203,7 +214,8 @@ void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale
         }
     }
     for (const ShapeRenderer* plane : planes)
-        if (camera.SphereInFrustum(plane->boundsCenter(), plane->boundsRadius())) AddShape(view, *plane, ground_);
+        if (camera.SphereInFrustum(plane->boundsCenter(), plane->boundsRadius()))
+            AddShape(view, *plane, ground_);
     for (const ShapeRenderer* shape : others) {
         AddShape(view, *shape, solids_);
         if (!shadows) continue;

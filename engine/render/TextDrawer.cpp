@@ -70,7 +70,8 @@ TextDrawer::Rendered& TextDrawer::Piece(const std::string& text, int pixelSize) 
     piece.used = true;
     if (!added) return piece;
     // White glyphs, tinted per draw with the label's colour.
-    if (SDL_Surface* surface = TTF_RenderUTF8_Blended(Font(pixelSize), text.c_str(), SDL_Color{255, 255, 255, 255})) {
+    if (SDL_Surface* surface =
+            TTF_RenderUTF8_Blended(Font(pixelSize), text.c_str(), SDL_Color{255, 255, 255, 255})) {
         piece.texture = SDL_CreateTextureFromSurface(renderer_, surface);
         piece.width = surface->w;
         piece.height = surface->h;
@@ -79,7 +80,8 @@ TextDrawer::Rendered& TextDrawer::Piece(const std::string& text, int pixelSize) 
     return piece;
 }
 
-void TextDrawer::Draw(const std::string& text, int pixelSize, Color color, TextAlignment alignment, SDL_FRect box) {
+void TextDrawer::Draw(const std::string& text, int pixelSize, Color color, TextAlignment alignment,
+                      SDL_FRect box) {
     if (text.empty() || pixelSize <= 0) return;
     TTF_Font* font = Font(pixelSize);
     const float lineHeight = static_cast<float>(TTF_FontLineSkip(font));
@@ -88,7 +90,8 @@ void TextDrawer::Draw(const std::string& text, int pixelSize, Color color, TextA
     std::vector<std::vector<Run>> lines;
     for (std::size_t start = 0;;) {
         const std::size_t end = text.find('\n', start);
-        lines.push_back(SplitRuns(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        lines.push_back(
+            SplitRuns(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -100,7 +103,8 @@ void TextDrawer::Draw(const std::string& text, int pixelSize, Color color, TextA
     const SDL_Color tint = ToSdl(color);
     for (const auto& runs : lines) {
         float width = 0;
-        for (const Run& run : runs) width += run.sprite ? spriteSize : static_cast<float>(Piece(run.text, pixelSize).width);
+        for (const Run& run : runs)
+            width += run.sprite ? spriteSize : static_cast<float>(Piece(run.text, pixelSize).width);
         float x = box.x + (column == 0 ? 0 : column == 1 ? (box.w - width) / 2 : box.w - width);
         for (const Run& run : runs) {
             if (run.sprite) {
@@ -112,7 +116,8 @@ void TextDrawer::Draw(const std::string& text, int pixelSize, Color color, TextA
             if (piece.texture) {
                 SDL_SetTextureColorMod(piece.texture, tint.r, tint.g, tint.b);
                 SDL_SetTextureAlphaMod(piece.texture, tint.a);
-                const SDL_FRect where{x, y, static_cast<float>(piece.width), static_cast<float>(piece.height)};
+                const SDL_FRect where{x, y, static_cast<float>(piece.width),
+                                      static_cast<float>(piece.height)};
                 SDL_RenderCopyF(renderer_, piece.texture, nullptr, &where);
             }
             x += static_cast<float>(piece.width);

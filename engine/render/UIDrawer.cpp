@@ -48,8 +48,12 @@ void UIDrawer::DrawImage(const Image& image, SDL_FRect box) {
     SDL_FPoint origin{};
     double start = 0, sweep = 0;  // radians, clockwise from `start`
     switch (image.fillMethod()) {
-        case FillMethod::Horizontal: batch_.Rectangle({box.x, box.y, box.w * fill, box.h}, color); return;
-        case FillMethod::Vertical: batch_.Rectangle({box.x, box.y + box.h * (1 - fill), box.w, box.h * fill}, color); return;
+        case FillMethod::Horizontal:
+            batch_.Rectangle({box.x, box.y, box.w * fill, box.h}, color);
+            return;
+        case FillMethod::Vertical:
+            batch_.Rectangle({box.x, box.y + box.h * (1 - fill), box.w, box.h * fill}, color);
+            return;
         case FillMethod::Radial90:  // from the bottom-left corner, up towards the right
             origin = {box.x, box.y + box.h};
             start = std::numbers::pi / 2, sweep = std::numbers::pi / 2;
@@ -70,18 +74,20 @@ void UIDrawer::DrawImage(const Image& image, SDL_FRect box) {
     for (std::size_t i = 2; i < fan.size(); ++i) batch_.Triangle(fan[0], fan[i - 1], fan[i], color);
 }
 
-void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, float scaleFactor, int screenHeight) {
+void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, float scaleFactor,
+                        int screenHeight) {
     if (!object.activeInHierarchy()) return;
     if (const UIRect* rect = object.GetComponent<UIRect>()) {
         const Rect r = rect->screenRect();
         const SDL_FRect box{r.x, static_cast<float>(screenHeight) - r.yMax(), r.width, r.height};
-        if (const Image* image = object.GetComponent<Image>(); image && image->enabled()) DrawImage(*image, box);
+        if (const Image* image = object.GetComponent<Image>(); image && image->enabled())
+            DrawImage(*image, box);
         if (const Text* text = object.GetComponent<Text>(); text && text->enabled()) {
             batch_.Flush(renderer);  // keep the drawing order
             // Pixels per UI unit as the rect shows on screen: follows the canvas and any scaling.
             const float pixelsPerUnit = rect->size().y > 0 ? r.height / rect->size().y : scaleFactor;
-            text_.Draw(text->text(), static_cast<int>(std::lround(text->fontSize() * pixelsPerUnit)), text->color(),
-                       text->alignment(), box);
+            text_.Draw(text->text(), static_cast<int>(std::lround(text->fontSize() * pixelsPerUnit)),
+                       text->color(), text->alignment(), box);
         }
     }
     for (const auto& child : object.Children()) DrawTree(renderer, *child, scaleFactor, screenHeight);
@@ -93,7 +99,8 @@ void UIDrawer::Draw(SDL_Renderer* renderer, int screenHeight) {
         for (const auto& root : scene->Roots()) FindCanvases(*root, canvases);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
-    for (const Canvas* canvas : canvases) DrawTree(renderer, canvas->gameObject(), canvas->scaleFactor(), screenHeight);
+    for (const Canvas* canvas : canvases)
+        DrawTree(renderer, canvas->gameObject(), canvas->scaleFactor(), screenHeight);
     batch_.Flush(renderer);
 }
 

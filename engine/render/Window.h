@@ -28,7 +28,7 @@ public:
 
     SDL_Window* handle() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
-    int width() const;   // drawable pixels
+    int width() const;  // drawable pixels
     int height() const;
     // Window coordinates (events) to drawable pixels; they differ on high-density displays.
     float pixelsPerPoint() const;

@@ -7,21 +7,33 @@ namespace Tessel {
 namespace {
 
 KeyCode ToKeyCode(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (key - SDLK_0));
-    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (key - SDLK_F1));
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (key - SDLK_F1));
     switch (key) {
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_RETURN: return KeyCode::Return;
-        case SDLK_ESCAPE: return KeyCode::Escape;
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_LEFT: return KeyCode::LeftArrow;
-        case SDLK_RIGHT: return KeyCode::RightArrow;
-        case SDLK_UP: return KeyCode::UpArrow;
-        case SDLK_DOWN: return KeyCode::DownArrow;
-        default: return KeyCode::None;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_RETURN:
+            return KeyCode::Return;
+        case SDLK_ESCAPE:
+            return KeyCode::Escape;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_LEFT:
+            return KeyCode::LeftArrow;
+        case SDLK_RIGHT:
+            return KeyCode::RightArrow;
+        case SDLK_UP:
+            return KeyCode::UpArrow;
+        case SDLK_DOWN:
+            return KeyCode::DownArrow;
+        default:
+            return KeyCode::None;
     }
 }
 
@@ -36,7 +48,9 @@ void WindowInput::Poll(InputState& state) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_QUIT: engine_.RequestQuit(); break;
+            case SDL_QUIT:
+                engine_.RequestQuit();
+                break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window_->SyncScreen();
                 break;
@@ -44,7 +58,8 @@ void WindowInput::Poll(InputState& state) {
                 state.SetPointer(state.pointerHeld(), toScreen(event.motion.x, event.motion.y));
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (event.button.button == SDL_BUTTON_LEFT) state.SetPointer(true, toScreen(event.button.x, event.button.y));
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    state.SetPointer(true, toScreen(event.button.x, event.button.y));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button != SDL_BUTTON_LEFT) break;
@@ -59,9 +74,11 @@ void WindowInput::Poll(InputState& state) {
                     state.KeyDown(ToKeyCode(event.key.keysym.sym));
                 break;
             case SDL_KEYUP:
-                if (ToKeyCode(event.key.keysym.sym) != KeyCode::None) state.KeyUp(ToKeyCode(event.key.keysym.sym));
+                if (ToKeyCode(event.key.keysym.sym) != KeyCode::None)
+                    state.KeyUp(ToKeyCode(event.key.keysym.sym));
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }

@@ -13,7 +13,8 @@ namespace Tessel {
 
 class WindowInput final : public InputSource {
 public:
-    WindowInput(std::shared_ptr<Window> window, Engine& engine) : window_(std::move(window)), engine_(engine) {}
+    WindowInput(std::shared_ptr<Window> window, Engine& engine)
+        : window_(std::move(window)), engine_(engine) {}
     void Poll(InputState& state) override;
 
 private:

@@ -12,7 +12,8 @@ namespace {
 
 TEST(AudioClip, WavFilesComeBackInTheMixerFormat) {
     Testing::TempFolder folder;
-    const auto chirp = Synthesize({.name = "chirp", .startFrequency = 300, .endFrequency = 900, .seconds = 0.1f});
+    const auto chirp =
+        Synthesize({.name = "chirp", .startFrequency = 300, .endFrequency = 900, .seconds = 0.1f});
     ASSERT_EQ(chirp->frames(), AudioClip::kFrequency / 10);
 
     // At the mixer's rate the file keeps every sample to 16-bit precision.
@@ -41,12 +42,14 @@ TEST(AudioClip, AFileThatIsNoWavGivesNoClipAndNamesTheFile) {
 }
 
 TEST(AudioSynth, ToneHasItsPitchPeakAndFade) {
-    const auto tone = Synthesize({.name = "a", .startFrequency = 480, .seconds = 0.5f, .volume = 0.8f, .decay = 0});
+    const auto tone =
+        Synthesize({.name = "a", .startFrequency = 480, .seconds = 0.5f, .volume = 0.8f, .decay = 0});
     // 480 Hz at 48 kHz: one cycle per 100 frames, so rising zero crossings every 100 frames.
     int crossings = 0;
     float peak = 0;
     for (int f = 1; f < tone->frames(); ++f) {
-        const float a = tone->samples()[static_cast<std::size_t>(f - 1) * 2], b = tone->samples()[static_cast<std::size_t>(f) * 2];
+        const float a = tone->samples()[static_cast<std::size_t>(f - 1) * 2],
+                    b = tone->samples()[static_cast<std::size_t>(f) * 2];
         if (a < 0 && b >= 0) ++crossings;
         peak = std::max(peak, std::abs(b));
     }
@@ -56,7 +59,8 @@ TEST(AudioSynth, ToneHasItsPitchPeakAndFade) {
     const auto fading = Synthesize({.name = "b", .waveform = Waveform::Noise, .seconds = 0.5f, .decay = 5});
     auto energy = [&](int from) {
         float sum = 0;
-        for (int f = from; f < from + 2400; ++f) sum += std::abs(fading->samples()[static_cast<std::size_t>(f) * 2]);
+        for (int f = from; f < from + 2400; ++f)
+            sum += std::abs(fading->samples()[static_cast<std::size_t>(f) * 2]);
         return sum;
     };
     EXPECT_GT(energy(0), 10 * energy(fading->frames() - 2400));

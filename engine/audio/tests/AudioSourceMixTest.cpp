@@ -25,8 +25,12 @@ std::shared_ptr<AudioClip> Constant(int frames, float value) {
     return AudioClip::FromMono("constant", std::vector<float>(static_cast<std::size_t>(frames), value));
 }
 
-float Left(const std::vector<float>& mix, int frame) { return mix[static_cast<std::size_t>(frame) * 2]; }
-float Right(const std::vector<float>& mix, int frame) { return mix[static_cast<std::size_t>(frame) * 2 + 1]; }
+float Left(const std::vector<float>& mix, int frame) {
+    return mix[static_cast<std::size_t>(frame) * 2];
+}
+float Right(const std::vector<float>& mix, int frame) {
+    return mix[static_cast<std::size_t>(frame) * 2 + 1];
+}
 
 class AudioMix : public ::testing::Test {
 protected:
@@ -183,8 +187,9 @@ TEST_P(AudioMixerVolume, ScalesTheGroupsSourcesByTheExposedParameter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AudioDecibels, AudioMixerVolume,
-                         ::testing::Values(DecibelCase{0, 1}, DecibelCase{-6.0206f, 0.5f}, DecibelCase{-20, 0.1f},
-                                           DecibelCase{6.0206f, 2}, DecibelCase{-80, 0}, DecibelCase{-100, 0}));
+                         ::testing::Values(DecibelCase{0, 1}, DecibelCase{-6.0206f, 0.5f},
+                                           DecibelCase{-20, 0.1f}, DecibelCase{6.0206f, 2},
+                                           DecibelCase{-80, 0}, DecibelCase{-100, 0}));
 
 TEST(AudioMixer, ParametersAreOnlyThoseExposedWithTheirExactNames) {
     AudioMixer mixer("Main");
@@ -219,7 +224,8 @@ namespace Tessel {
 namespace {
 
 TEST(AudioMixer, TheShippedAssetExposesTheMasterVolume) {
-    const auto mixer = AudioMixer::Load(std::filesystem::path(TOSSLINE_CONTENT_DIR) / "Audio" / "MainMixer.json");
+    const auto mixer =
+        AudioMixer::Load(std::filesystem::path(TOSSLINE_CONTENT_DIR) / "Audio" / "MainMixer.json");
     ASSERT_TRUE(mixer->FindGroup("Effects"));
     EXPECT_EQ(mixer->FindGroup("Effects")->parent(), &mixer->Master());
     EXPECT_TRUE(mixer->SetFloat("Volume", -80));

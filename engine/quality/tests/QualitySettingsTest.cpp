@@ -11,7 +11,8 @@ namespace {
 class Quality : public ::testing::Test {
 protected:
     void SetUp() override {
-        QualitySettings::SetLevels({{"Low", false, 0.25f, 0.5f}, {"Medium", false, 0.5f, 0.75f}, {"High", true, 1, 1}}, 2);
+        QualitySettings::SetLevels(
+            {{"Low", false, 0.25f, 0.5f}, {"Medium", false, 0.5f, 0.75f}, {"High", true, 1, 1}}, 2);
         token_ = QualitySettings::activeQualityLevelChanged().Subscribe(
             [this](int previous, int current) { changes.emplace_back(previous, current); });
     }

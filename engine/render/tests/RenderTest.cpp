@@ -23,9 +23,15 @@ namespace {
 constexpr int kWidth = 160, kHeight = 120;
 const Color kBackground{0, 0, 1, 1};
 
-bool IsBackground(Pixel p) { return p == Pixel{0, 0, 255, 255}; }
-bool IsReddish(Pixel p) { return p.r > 120 && p.g < 30 && p.b < 30; }
-bool IsGreen(Pixel p) { return p == Pixel{0, 255, 0, 255}; }
+bool IsBackground(Pixel p) {
+    return p == Pixel{0, 0, 255, 255};
+}
+bool IsReddish(Pixel p) {
+    return p.r > 120 && p.g < 30 && p.b < 30;
+}
+bool IsGreen(Pixel p) {
+    return p == Pixel{0, 255, 0, 255};
+}
 
 class Render : public ::testing::Test {
 protected:
@@ -108,10 +114,16 @@ TEST_F(Render, AGroundPlaneReachingBehindTheCameraCoversTheLowerView) {
 TEST_F(Render, TheNearerShapeCoversTheFartherWhateverTheOrderTheyWereAdded) {
     for (bool nearFirst : {true, false}) {
         std::vector<ShapeRenderer*> added;
-        auto addNear = [&] { added.push_back(&AddShape(PrimitiveShape::Box, {0, 0, -4}, {1, 1, 1}, Color::Red())); };
-        auto addFar = [&] { added.push_back(&AddShape(PrimitiveShape::Box, {0, 0, 4}, {6, 6, 6}, Color::White())); };
-        if (nearFirst) addNear(), addFar();
-        else addFar(), addNear();
+        auto addNear = [&] {
+            added.push_back(&AddShape(PrimitiveShape::Box, {0, 0, -4}, {1, 1, 1}, Color::Red()));
+        };
+        auto addFar = [&] {
+            added.push_back(&AddShape(PrimitiveShape::Box, {0, 0, 4}, {6, 6, 6}, Color::White()));
+        };
+        if (nearFirst)
+            addNear(), addFar();
+        else
+            addFar(), addNear();
         EXPECT_TRUE(IsReddish(Frame().At(kWidth / 2, kHeight / 2))) << nearFirst;
         for (auto* s : added) s->SetEnabled(false);
     }
@@ -164,11 +176,12 @@ TEST_P(RenderFill, ShowsTheFilledShareOfTheImage) {
     const FrameCapture frame = Frame();
     const Rect r = child.GetComponent<UIRect>()->screenRect();
     const int inset = 4;
-    const int xs[4] = {static_cast<int>(r.x) + inset, static_cast<int>(r.x) + inset, static_cast<int>(r.xMax()) - inset,
-                       static_cast<int>(r.xMax()) - inset};
-    const int ys[4] = {static_cast<int>(r.y) + inset, static_cast<int>(r.yMax()) - inset, static_cast<int>(r.yMax()) - inset,
-                       static_cast<int>(r.y) + inset};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(IsGreen(frame.At(xs[i], ys[i])), GetParam().corners[i]) << "corner " << i;
+    const int xs[4] = {static_cast<int>(r.x) + inset, static_cast<int>(r.x) + inset,
+                       static_cast<int>(r.xMax()) - inset, static_cast<int>(r.xMax()) - inset};
+    const int ys[4] = {static_cast<int>(r.y) + inset, static_cast<int>(r.yMax()) - inset,
+                       static_cast<int>(r.yMax()) - inset, static_cast<int>(r.y) + inset};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(IsGreen(frame.At(xs[i], ys[i])), GetParam().corners[i]) << "corner " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,12 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
 int CountPixels(const FrameCapture& frame, Rect r, bool (*match)(Pixel)) {
     int count = 0;
     for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
-        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) count += match(frame.At(x, y));
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x)
+            count += match(frame.At(x, y));
     return count;
 }
 
-bool IsGold(Pixel p) { return p.r > 200 && p.g > 150 && p.b < 90; }
-bool IsLit(Pixel p) { return p.r > 128 && p.g > 128 && p.b > 128; }
+bool IsGold(Pixel p) {
+    return p.r > 200 && p.g > 150 && p.b < 90;
+}
+bool IsLit(Pixel p) {
+    return p.r > 128 && p.g > 128 && p.b > 128;
+}
 
 TEST_F(Render, TextIsDrawnWithItsSpriteTagsAsCoins) {
     auto& plain = AddCanvasChild({0, 30}, {150, 40});
@@ -210,13 +228,14 @@ TEST(RenderScreenshot, TheLastFrameIsWrittenAsPngWhenTheRunEnds) {
     const auto file = folder.path() / "last.png";
     {
         Engine engine(Testing::OptionsIn(folder));
-        auto& renderer =
-            engine.AddSystem<Renderer>(std::make_shared<Window>(WindowOptions{"test", kWidth, kHeight, true}));
+        auto& renderer = engine.AddSystem<Renderer>(
+            std::make_shared<Window>(WindowOptions{"test", kWidth, kHeight, true}));
         renderer.SaveLastFrameOnExit(file);
         auto& eye = GameObject::Create("camera");
         eye.transform().SetPosition({0, 0, -10});
         eye.AddComponent<Camera>().SetBackgroundColor(kBackground);
-        auto& box = GameObject::Create("box").AddComponent<ShapeRenderer>(PrimitiveShape::Box, Vector3{2, 2, 2}, Color::Red());
+        auto& box = GameObject::Create("box").AddComponent<ShapeRenderer>(PrimitiveShape::Box,
+                                                                          Vector3{2, 2, 2}, Color::Red());
         engine.Step(1.0 / 60);
         box.SetColor(Color::White());
         engine.Step(1.0 / 60);
