@@ -138,6 +138,25 @@ TEST_F(Render, AReducedRenderScaleKeepsTheSceneInPlace) {
     EXPECT_TRUE(IsBackground(frame.At(kWidth - 3, kHeight - 3)));
 }
 
+TEST_F(Render, TheQualityLevelDecidesWhetherShapesCastBlobShadows) {
+    camera->transform().SetPosition({0, 5, -10});
+    camera->transform().LookAt({0, 0, 0});
+    AddShape(PrimitiveShape::Plane, {0, 0, 0}, {40, 1, 40}, Color::White());
+    AddShape(PrimitiveShape::Sphere, {0, 1.5f, 0}, {2, 2, 2}, Color::Red());
+    const Vector3 underneath = camera->WorldToScreenPoint({0, 0, -0.3f});
+    const Vector3 aside = camera->WorldToScreenPoint({3, 0, -0.3f});
+    auto groundAt = [&](Vector3 p, const FrameCapture& frame) {
+        return frame.At(static_cast<int>(p.x), static_cast<int>(p.y)).g;
+    };
+    QualitySettings::SetLevels({{"NoShadows", false}, {"Shadows", true}}, 0);
+    const FrameCapture without = Frame();
+    QualitySettings::SetQualityLevel(1);
+    const FrameCapture with = Frame();
+    EXPECT_EQ(groundAt(underneath, without), groundAt(aside, without));
+    EXPECT_LT(groundAt(underneath, with), groundAt(aside, with) * 0.8);
+    EXPECT_EQ(groundAt(aside, with), groundAt(aside, without));
+}
+
 TEST_F(Render, AnImageFillsItsRectOverTheScene) {
     AddShape(PrimitiveShape::Box, {0, 0, 0}, {20, 20, 2}, Color::Red());
     auto& child = AddCanvasChild({30, 20}, {40, 20});
