@@ -1,5 +1,7 @@
 #include "game/TextForVideoController.h"
 
+#include "engine/GameObject.h"
+
 namespace Game {
 
 void TextForVideoController::Awake() { animator = GetComponent<Tessel::Animator>(); }
