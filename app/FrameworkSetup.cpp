@@ -3,10 +3,12 @@
 #include "framework/core/Application.h"
 #include "framework/core/ScriptletHost.h"
 #include "framework/core/ThreadUtility.h"
+#include "framework/logger/configuration/LoggerConfigurationTypes.h"
+#include "framework/logger/configuration/LoggerConfiguratorService.h"
 #include "framework/privacy/ConsentService.h"
 #include "framework/privacy/PrivacyTypes.h"
 #include "framework/privacy/SystemLocaleProvider.h"
-#include "platform/PrivacyPopupStandIn.h"
+#include "sdk/core/FirebaseCrashlyticsService.h"
 
 namespace App {
 
@@ -14,13 +16,18 @@ std::unique_ptr<Holmvane::Core> SetUpFramework(const RunContext& context) {
     Holmvane::Utility::ThreadUtility::SetMainThreadId();
     Holmvane::Utility::Application::CacheRuntimeValues();
     Holmvane::Privacy::SystemLocaleProvider::Initialize();
-    Platform::RegisterPrivacyPopupStandIn(context.profile);
 
     auto core = std::make_unique<Holmvane::Core>(
         Holmvane::CoreOptions{.configFolder = context.engine.Options().contentPath / "config"});
+    // The logger's outputs and loader first: the "logger" node decides where every later line goes.
+    Holmvane::FilteredLogger::RegisterTypes(Holmvane::Core::Types());
     Holmvane::Privacy::RegisterTypes(Holmvane::Core::Types());
     core->Register<Holmvane::ScriptletHost>();
+    core->Register<Holmvane::FilteredLogger::ILoggerConfiguratorService,
+                   Holmvane::FilteredLogger::LoggerConfiguratorService>();
     core->Register<Holmvane::Privacy::IConsentService, Holmvane::Privacy::ConsentService>();
+    // The SDK's crash reporting is a framework service too.
+    core->Register<ZK::IFirebaseCrashlyticsService, ZK::FirebaseCrashlyticsService>();
     // A failing service is logged by the core, naming it; the game runs on without it.
     core->InitializeAsync().Forget();
     return core;

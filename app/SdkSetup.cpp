@@ -5,9 +5,6 @@
 
 #include "engine/DebugLog.h"
 #include "engine/GameObject.h"
-#include "platform/AnalyticsStandIn.h"
-#include "platform/DeviceUtilsStandIn.h"
-#include "platform/RemoteConfigStandIn.h"
 #include "sdk/core/FirebaseBinding.h"
 #include "sdk/core/FirebaseManager.h"
 #include "sdk/core/FirebaseRemoteConfig.h"
@@ -24,12 +21,7 @@ void LogParameterCounts(const ZK::ZKSDK& sdk, const ZK::FirebaseRemoteConfig& re
 
 }  // namespace
 
-void SetUpSdk(const RunContext& context) {
-    const auto& options = context.engine.Options();
-    Platform::RegisterRemoteConfigStandIn(context.profile, options.contentPath);
-    Platform::RegisterAnalyticsStandIns(context.profile, options.persistentDataPath);
-    Platform::RegisterDeviceUtilsStandIn(context.profile);
-
+void SetUpSdk() {
     auto& object = Tessel::GameObject::Create("ZKSDK");
     Tessel::DontDestroyOnLoad(object);
     auto& sdk = object.AddComponent<ZK::ZKSDK>();

@@ -1,5 +1,5 @@
 #pragma once
-// The SDK's part of the start-up: the desktop stand-ins of the publisher's native plug-ins, the
+// The SDK's part of the start-up: the
 // facade object with its local configuration, and the first remote fetch, whose end logs one line
 // with the number of local and remote parameters.
 
@@ -7,6 +7,6 @@
 
 namespace App {
 
-void SetUpSdk(const RunContext& context);
+void SetUpSdk();
 
 }  // namespace App

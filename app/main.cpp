@@ -9,11 +9,11 @@
 #include "app/AppModules.h"
 #include "app/FrameworkSetup.h"
 #include "app/GameSetup.h"
+#include "app/PlatformSetup.h"
 #include "app/RenderSetup.h"
 #include "app/SdkSetup.h"
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
-#include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceProfile.h"
 
 namespace {
@@ -51,7 +51,6 @@ int main(int argc, char** argv) {
         if (profilePath.empty()) profilePath = contentDir / "device-profile.json";
         Platform::DeviceProfile profile = Platform::DeviceProfile::Load(profilePath);
         Platform::DeviceProfile::SetCurrent(profile);
-        Platform::RegisterDesktopJavaClasses(profile);
 
         Tessel::EngineOptions options;
         options.persistentDataPath = dataDir;
@@ -63,9 +62,10 @@ int main(int argc, char** argv) {
         options.screenHeight = profile.screen.height;
         options.dpi = static_cast<float>(profile.screen.dpi);
         Tessel::Engine engine(options);
-        [[maybe_unused]] App::RunContext context{engine, profile, headless};
+        App::RunContext context{engine, profile, headless};
+        App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
-        App::SetUpSdk(context);
+        App::SetUpSdk();
         App::SetUpRendering(context, renderOptions);
         App::SetUpGame(context, gameOptions);
 

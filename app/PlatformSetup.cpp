@@ -1,0 +1,20 @@
+#include "app/PlatformSetup.h"
+
+#include "platform/AnalyticsStandIn.h"
+#include "platform/DesktopJavaClasses.h"
+#include "platform/DeviceUtilsStandIn.h"
+#include "platform/PrivacyPopupStandIn.h"
+#include "platform/RemoteConfigStandIn.h"
+
+namespace App {
+
+void RegisterPlatformStandIns(const RunContext& context) {
+    const auto& options = context.engine.Options();
+    Platform::RegisterDesktopJavaClasses(context.profile);
+    Platform::RegisterRemoteConfigStandIn(context.profile, options.contentPath);
+    Platform::RegisterAnalyticsStandIns(context.profile, options.persistentDataPath);
+    Platform::RegisterDeviceUtilsStandIn(context.profile);
+    Platform::RegisterPrivacyPopupStandIn(context.profile);
+}
+
+}  // namespace App
