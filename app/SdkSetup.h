@@ -1,7 +1,6 @@
 #pragma once
-// The SDK's part of the start-up: the
-// facade object with its local configuration, and the first remote fetch, whose end logs one line
-// with the number of local and remote parameters.
+// The SDK's part of the start-up: the facade object with its local configuration, and the first
+// remote fetch, whose end logs one line with the number of local and remote parameters.
 
 #include "app/AppModules.h"
 
