@@ -1,6 +1,11 @@
 #include "game/Levels.h"
 
+#include "engine/Input.h"
+#include "engine/KeyValueStore.h"
 #include "engine/animation/Animator.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/SoundSynth.h"
 #include "engine/cameras/CameraBrain.h"
 #include "engine/cameras/VirtualCamera.h"
 #include "engine/graphics/Camera.h"
@@ -17,17 +22,25 @@
 #include "engine/ui/UIInputSystem.h"
 #include "engine/ui/UIRect.h"
 #include "game/CameraChanger.h"
+#include "game/CoinsPanel.h"
 #include "game/DistanceController.h"
 #include "game/EndScreenController.h"
+#include "game/FPSCounter.h"
+#include "game/GUIController.h"
 #include "game/GameController.h"
 #include "game/GaugeController.h"
 #include "game/HandController.h"
 #include "game/IDOfLayer.h"
+#include "game/KeyValueKeys.h"
+#include "game/QualityController.h"
 #include "game/RotateMe.h"
+#include "game/SoundManager.h"
 #include "game/StateManager.h"
 #include "game/StrengthPart.h"
 #include "game/StrengthUIController.h"
+#include "game/TextForVideoController.h"
 #include "game/ThrowingController.h"
+#include "game/UIWorldPositioner.h"
 #include "game/WinCameraRotator.h"
 
 namespace Game {
@@ -188,13 +201,152 @@ void BuildHand(Transform& canvas, Tessel::Camera& uiCamera) {
     controller.handShadowDownRotation = {0, 0, 4};
 }
 
+// The music loop: a slow arpeggio, one bar of eight notes.
+Sounds::Clip MakeBackgroundMusic() {
+    std::vector<float> music;
+    for (float note : {262.0f, 330.0f, 392.0f, 523.0f, 392.0f, 330.0f, 294.0f, 349.0f}) {
+        Tessel::SoundRecipe recipe{"note", Tessel::Waveform::Triangle, note};
+        recipe.seconds = 0.35f;
+        recipe.volume = 0.25f;
+        recipe.decay = 3;
+        const std::vector<float>& stereo = Tessel::Synthesize(recipe)->samples();
+        music.insert(music.end(), stereo.begin(), stereo.end());
+    }
+    return std::make_shared<Tessel::AudioClip>("backgroundMusic", std::move(music));
+}
+
+// The audio assets every level shares, made on first use from the content's "Audio" folder: the
+// clips, and a mixer whose "Game" group carries the sound switch ("Volume") under a Master that
+// carries the mute during ads ("volume").
+struct LevelAudio {
+    std::shared_ptr<const Sounds> sounds;
+    Tessel::AudioMixer mixer{"GameMixer"};
+    Tessel::AudioMixerGroup& group = mixer.AddGroup("Game");
+
+    LevelAudio() {
+        Sounds loaded = Sounds::Load(Tessel::Engine::Current()->Options().contentPath / "Audio");
+        loaded.backgroundClips[0] = MakeBackgroundMusic();
+        sounds = std::make_shared<const Sounds>(std::move(loaded));
+        mixer.ExposeVolume("Volume", group);
+        mixer.ExposeVolume("volume", mixer.Master());
+    }
+    static LevelAudio& Get() {
+        static LevelAudio audio;
+        return audio;
+    }
+};
+
+SoundManager& BuildSoundManager() {
+    LevelAudio& audio = LevelAudio::Get();
+    auto& manager = GameObject::Create("SoundManager").AddComponent<SoundManager>();
+    manager.mixer = &audio.mixer;
+    manager.mixerGroup = &audio.group;
+    manager.sounds = audio.sounds;
+    return manager;
+}
+
+Tessel::Text& AddText(GameObject& object, const std::string& text, float size, Tessel::TextAlignment alignment,
+                      Color color = Color::White()) {
+    auto& label = object.AddComponent<Tessel::Text>();
+    label.SetText(text);
+    label.SetFontSize(size);
+    label.SetAlignment(alignment);
+    label.SetColor(color);
+    return label;
+}
+
+// The sound switch in the top right corner, showing the stored state.
+void BuildSoundButton(Transform& canvas, SoundManager& sound) {
+    GameObject& button = UIObject("SoundButton", canvas, {1, 1}, {1, 1}, {220, 120}, {-40, -40});
+    AddImage(button, {0.15f, 0.15f, 0.2f, 0.8f});
+    const Tessel::Ref<SoundManager> manager(&sound);
+    button.AddComponent<Tessel::Button>().onClick().AddPersistentListener([manager] {
+        if (!manager) return;
+        manager->OnOffSound();
+        manager->PlayClickSound();
+    });
+    const bool on = Tessel::Store().GetInt(KeyValueKeys::IsSoundEnabled, 1) > 0;
+    GameObject& onImage = UIObject("SoundOn", button.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0});
+    AddImage(onImage, {0.2f, 0.6f, 0.3f, 1});
+    AddText(onImage, "Sound", 44, Tessel::TextAlignment::Center);
+    onImage.SetActive(on);
+    GameObject& offImage = UIObject("SoundOff", button.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0});
+    AddImage(offImage, {0.35f, 0.35f, 0.35f, 1});
+    AddText(offImage, "Muted", 44, Tessel::TextAlignment::Center, Color::Gray());
+    offImage.SetActive(!on);
+    sound.soundOnImg = &onImage;
+    sound.soundOffImg = &offImage;
+}
+
+// The coin counter in the top left corner, and the floating label template the points effects copy.
+GUIController& BuildScoreFeedback(GameObject& root, Transform& canvas, Tessel::Camera& uiCamera) {
+    GameObject& coins = UIObject("CoinsPanel", canvas, {0, 1}, {0, 1}, {400, 120}, {40, -40});
+    coins.AddComponent<CoinsPanel>().coinsText =
+        &AddText(coins, "<sprite=0> 0", 64, Tessel::TextAlignment::Left, Color::Yellow());
+
+    GameObject& points = UIObject("PointsText", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 120}, {0, 0});
+    points.SetActive(false);
+    auto& positioner = points.AddComponent<UIWorldPositioner>();
+    positioner.rectTrans = points.GetComponent<UIRect>();
+    positioner.uiCam = &uiCamera;
+    positioner.canvasTrans = canvas.gameObject().GetComponent<UIRect>();
+    positioner.offset = {0, 1.5f, 0};  // above the body, clear of it
+    GameObject& label = UIObject("Label", points.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 120}, {0, 0});
+    positioner.text = &AddText(label, "", 80, Tessel::TextAlignment::Center, Color::Yellow());
+
+    auto& gui = root.AddComponent<GUIController>();
+    gui.pointsTextPrefab = &positioner;
+    return gui;
+}
+
+// Development read-outs: the frame rate (F shows and hides it) and the caption for video capture
+// (V fires its show and hide triggers).
+void BuildCaptureAids(Transform& canvas) {
+    GameObject& fps = UIObject("FPSCounter", canvas, {0, 1}, {0, 1}, {260, 70}, {40, -170});
+    auto& counter = fps.AddComponent<FPSCounter>();
+    counter.text = &AddText(fps, "", 40, Tessel::TextAlignment::Left);
+    counter.toggleKey = Tessel::KeyCode::F;
+
+    GameObject& caption = UIObject("TextForVideo", canvas, {0.5f, 1}, {0.5f, 1}, {900, 120}, {0, -170});
+    AddText(caption, "One press. One throw.", 60, Tessel::TextAlignment::Center).SetAlpha(0);
+    caption.AddComponent<Tessel::Animator>();
+    caption.AddComponent<TextForVideoController>().key = Tessel::KeyCode::V;
+}
+
+// The level's sounds and points, bound to its phases: music from the start, the engine loop while
+// aiming, the throw, and at the end the landing with the fanfare and the distance's points on a win.
+void BindPhaseFeedback(StateManager& state, SoundManager& sound, GUIController& gui, Tessel::AudioSource& thrower,
+                       Tessel::Rigidbody& bag, DistanceController& distance, const std::string& levelName) {
+    state.OnGameStateChange.AddPersistentListener(
+        [sound = Tessel::Ref<SoundManager>(&sound), gui = Tessel::Ref<GUIController>(&gui),
+         thrower = Tessel::Ref<Tessel::AudioSource>(&thrower), bag = Tessel::Ref<Tessel::Rigidbody>(&bag),
+         distance = Tessel::Ref<DistanceController>(&distance), levelName](GameState now, GameState last) {
+            if (!sound) return;
+            sound->PlayCarSound(now, last);
+            if (now == GameState::StartOfGame) sound->PlayBackGroundMusic(levelName);
+            if (now == GameState::AfterShot && thrower) sound->PlaySpringSound(*thrower);
+            if (now != GameState::Scores) return;
+            sound->PlayCarLandingSound();
+            const bool won = distance && distance->distance > 0;
+            sound->SetupEndGameSounds(won);
+            if (!won) return;
+            sound->PlayFanfareSound();
+            if (gui && bag) {
+                gui->PlayPointsFx(static_cast<int>(distance->distance), *bag);
+                sound->PlayCoinSound();
+            }
+        });
+}
+
 }  // namespace
 
 void BuildLevel(const LevelDefinition& level) {
     // Game root: the scene-wide controllers.
     GameObject& root = GameObject::Create("GameController");
     root.AddComponent<GameController>();
-    root.AddComponent<StateManager>();
+    auto& state = root.AddComponent<StateManager>();
+    root.AddComponent<QualityController>();
+    SoundManager& sound = BuildSoundManager();
     auto& endScreens = root.AddComponent<EndScreenController>();
     auto& cameras = root.AddComponent<CameraChanger>();
 
@@ -214,6 +366,9 @@ void BuildLevel(const LevelDefinition& level) {
     GameObject& thrower = Shape("Thrower", {0, 0.9f, 0}, PrimitiveShape::Capsule, {0.6f, 1.8f, 0.6f},
                                 {0.2f, 0.4f, 0.9f, 1}, IDOfLayer::Character);
     auto& animator = thrower.AddComponent<Tessel::Animator>();
+    auto& throwerVoice = thrower.AddComponent<Tessel::AudioSource>();
+    throwerVoice.SetPlayOnAwake(false);
+    throwerVoice.SetOutputAudioMixerGroup(sound.mixerGroup);
     GameObject& heldBag =
         Shape("HeldBag", heldBagOffset - Vector3{0, 0.9f, 0}, PrimitiveShape::Box, {0.5f, 0.35f, 0.7f},
               {0.6f, 0.4f, 0.2f, 1}, IDOfLayer::Character, &thrower.transform());
@@ -320,18 +475,26 @@ void BuildLevel(const LevelDefinition& level) {
     distance.pointZeroLine = &zeroLine.transform();
 
     const Tessel::Ref<EndScreenController> end(&endScreens);
+    const Tessel::Ref<SoundManager> clicks(&sound);
     endScreens.winScreen = &EndScreen("WinScreen", "Great throw!", "NextLevelButton", "Next level", canvas,
-                                      {0.1f, 0.4f, 0.1f, 0.6f}, [end](Tessel::Button& button) {
-                                          button.onClick().AddPersistentListener([end] {
+                                      {0.1f, 0.4f, 0.1f, 0.6f}, [end, clicks](Tessel::Button& button) {
+                                          button.onClick().AddPersistentListener([end, clicks] {
+                                              if (clicks) clicks->PlayClickSound();
                                               if (end) end->NextLevel();
                                           });
                                       });
     endScreens.failScreen = &EndScreen("FailScreen", "Try again", "RestartButton", "Restart", canvas,
-                                       {0.4f, 0.1f, 0.1f, 0.6f}, [end](Tessel::Button& button) {
-                                           button.onClick().AddPersistentListener([end] {
+                                       {0.4f, 0.1f, 0.1f, 0.6f}, [end, clicks](Tessel::Button& button) {
+                                           button.onClick().AddPersistentListener([end, clicks] {
+                                               if (clicks) clicks->PlayClickSound();
                                                if (end) end->RestartLevel();
                                            });
                                        });
+    // Drawn over the end screens.
+    GUIController& gui = BuildScoreFeedback(root, canvas, uiCamera);
+    BuildSoundButton(canvas, sound);
+    BuildCaptureAids(canvas);
+    BindPhaseFeedback(state, sound, gui, throwerVoice, bag, distance, level.name);
     BuildHand(canvas, uiCamera);
 }
 

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "engine/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "game/CoinsPanel.h"
+#include "game/DistanceController.h"
+#include "game/KeyValueKeys.h"
+#include "game/SoundManager.h"
+#include "game/ThrowingController.h"
+#include "game/UIWorldPositioner.h"
+#include "game/tests/LevelFixture.h"
+
+namespace Game {
+namespace {
+
+TEST(GameLevelFeedback, AWonLevelPlaysItsSoundsAndPaysTheDistanceInCoinsOverTheBody) {
+    LevelFixture level;
+    SoundManager& sound = *SoundManager::Instance();
+    EXPECT_TRUE(sound.MusicAs().isPlaying());
+    EXPECT_EQ(sound.MusicAs().clip(), sound.sounds->backgroundClips[0]);
+    ASSERT_TRUE(level.StepUntil([&] { return level.Phase() == GameState::BeforeShot; }, 1));
+    level.engine.Step(LevelFixture::frame);
+    EXPECT_EQ(sound.EngineAS().clip(), sound.sounds->engine);
+
+    ThrowingController::Instance()->Shoot(0.9f);
+    ASSERT_TRUE(level.StepUntil([&] { return level.Phase() == GameState::Scores; }, 30));
+    level.engine.Step(LevelFixture::frame);
+    const int distance = static_cast<int>(DistanceController::Instance()->distance);
+    ASSERT_GT(distance, 0);
+    EXPECT_EQ(CoinsPanel::Instance()->Coins(), distance);
+
+    int labels = 0;
+    for (const auto& child : Tessel::GameObject::Find("Canvas")->Children())
+        if (auto* label = child->GetComponent<UIWorldPositioner>(); label && label->WasShown()) {
+            ++labels;
+            EXPECT_EQ(label->text->text(), "<sprite=0>" + std::to_string(distance));
+        }
+    EXPECT_EQ(labels, 1);
+    EXPECT_TRUE(sound.EngineAS().isPlaying());  // a win keeps the loops
+}
+
+TEST(GameLevelFeedback, TheSoundButtonSwitchesTheStoredSettingAndItsImagesAcrossAReload) {
+    LevelFixture level;
+    auto* button = Tessel::GameObject::Find("SoundButton")->GetComponent<Tessel::Button>();
+    Tessel::GameObject* onImage = Tessel::GameObject::Find("SoundOn");
+    ASSERT_TRUE(button->Click());
+    EXPECT_EQ(level.engine.Store().GetInt(KeyValueKeys::IsSoundEnabled), 0);
+    EXPECT_FALSE(onImage->activeSelf());
+
+    level.engine.LoadScene(0);  // the next level shows the stored state
+    EXPECT_TRUE(Tessel::GameObject::Find("SoundOff")->activeInHierarchy());
+    EXPECT_FALSE(SoundManager::Instance()->IsSoundEnabled());
+}
+
+TEST(GameLevelFeedback, TheFrameRateReadOutAppearsWithItsKey) {
+    LevelFixture level;
+    auto* readOut = Tessel::GameObject::Find("FPSCounter")->GetComponent<Tessel::Text>();
+    level.engine.StepFrames(40, LevelFixture::frame);
+    EXPECT_FALSE(readOut->enabled());
+    EXPECT_EQ(readOut->text(), "60.00");
+    level.input->KeyAt(41, Tessel::KeyCode::F);
+    level.engine.Step(LevelFixture::frame);
+    EXPECT_TRUE(readOut->enabled());
+    EXPECT_EQ(readOut->color(), Tessel::Color::Green());
+}
+
+}  // namespace
+}  // namespace Game
