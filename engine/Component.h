@@ -10,7 +10,10 @@
 //   OnApplicationPause(paused), OnApplicationQuit, OnBecameVisible, OnBecameInvisible
 // Routines started on a component stop when it is destroyed or its object deactivated.
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,22 +69,35 @@ public:
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
 
+    // The per-frame hooks; the engine calls only those a component's class overrides.
+    enum FrameHook : std::uint8_t { kFixedUpdate, kUpdate, kLateUpdate, kFrameHookCount };
+    template <class T>
+    static constexpr std::uint8_t FrameHooksOf() {
+        std::uint8_t hooks = 0;
+        // &T::Update names Component's own member unless T (or a base between) overrides it.
+        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) hooks |= 1u << kFixedUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= 1u << kUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= 1u << kLateUpdate;
+        return hooks;
+    }
+
 protected:
     Component() = default;
-    // Components without per-frame hooks (Transform) stay off the update list.
-    explicit Component(bool wantsUpdates) : wantsUpdates_(wantsUpdates) {}
+    // Components with no lifecycle of their own (Transform) are neither started nor updated.
+    explicit Component(bool startable) : startable_(startable) {}
 
 private:
     friend class GameObject;
     friend class Engine;
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
-    bool wantsUpdates_ = true;
+    bool startable_ = true;
+    std::uint8_t frameHooks_ = (1u << kFrameHookCount) - 1;
     bool awoken_ = false;
     bool onEnableCalled_ = false;  // between OnEnable and OnDisable: listed for updates
     bool started_ = false;
     bool startQueued_ = false;
-    std::size_t updateIndex_ = 0;  // slot in the engine's update list while onEnableCalled_
+    std::array<std::size_t, kFrameHookCount> hookSlots_{};  // slots in the engine's hook lists while enabled
     std::vector<std::pair<std::string, std::function<void(const std::string&)>>> messageHandlers_;
 };
 

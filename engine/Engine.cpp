@@ -188,24 +188,21 @@ void Engine::Activate(Component& c) {
     }
     if (!c.enabled_ || c.onEnableCalled_ || !c.gameObject().activeInHierarchy()) return;
     c.onEnableCalled_ = true;
-    if (c.wantsUpdates_) {
-        c.updateIndex_ = updatable_.size();
-        updatable_.push_back(&c);
-        if (!c.started_ && !c.startQueued_) {
-            c.startQueued_ = true;
-            startQueue_.emplace_back(&c);
-        }
+    for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
+        if (!(c.frameHooks_ & (1u << hook))) continue;
+        c.hookSlots_[hook] = hookLists_[hook].size();
+        hookLists_[hook].push_back(&c);
+    }
+    if (c.startable_ && !c.started_ && !c.startQueued_) {
+        c.startQueued_ = true;
+        startQueue_.emplace_back(&c);
     }
     c.OnEnable();
 }
 
 void Engine::Deactivate(Component& c) {
     if (!c.onEnableCalled_) return;
-    c.onEnableCalled_ = false;
-    if (c.wantsUpdates_) {
-        updatable_[c.updateIndex_] = nullptr;
-        updatableDirty_ = true;
-    }
+    Unlist(c);
     c.OnDisable();
 }
 
@@ -246,12 +243,18 @@ void Engine::OnComponentEnabledChanged(Component& component) {
         Deactivate(component);
 }
 
-void Engine::ForgetComponent(Component& component) {
-    if (component.onEnableCalled_ && component.wantsUpdates_) {
-        updatable_[component.updateIndex_] = nullptr;
-        updatableDirty_ = true;
+void Engine::Unlist(Component& c) {
+    if (!c.onEnableCalled_) return;
+    c.onEnableCalled_ = false;
+    for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
+        if (!(c.frameHooks_ & (1u << hook))) continue;
+        hookLists_[hook][c.hookSlots_[hook]] = nullptr;
+        hookListsDirty_ = true;
     }
-    component.onEnableCalled_ = false;
+}
+
+void Engine::ForgetComponent(Component& component) {
+    Unlist(component);
     StopRoutines(component);
 }
 
@@ -325,10 +328,11 @@ void Engine::RunStarts() {
 }
 
 template <class F>
-void Engine::ForEachUpdatable(F&& call) {
-    const std::size_t count = updatable_.size();
+void Engine::ForEachWithHook(Component::FrameHook hook, F&& call) {
+    auto& list = hookLists_[hook];
+    const std::size_t count = list.size();  // those enabled meanwhile wait for the next frame
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = updatable_[i];
+        Component* c = list[i];
         if (c && c->started_) call(*c);
     }
 }
@@ -489,16 +493,16 @@ void Engine::Step(double realDelta) {
         fixedAccumulator_ -= fixedDeltaTime_;
         fixedTime_ += fixedDeltaTime_;
         inFixedStep_ = true;
-        ForEachUpdatable([](Component& c) { c.FixedUpdate(); });
+        ForEachWithHook(Component::kFixedUpdate, [](Component& c) { c.FixedUpdate(); });
         ForEachSystem([&](EngineSystem& system) { system.FixedStep(fixedDeltaTime_); });
         inFixedStep_ = false;
     }
 
     RunStarts();
-    ForEachUpdatable([](Component& c) { c.Update(); });
+    ForEachWithHook(Component::kUpdate, [](Component& c) { c.Update(); });
     ForEachSystem([&](EngineSystem& system) { system.Update(); });
     ResumeRoutines();
-    ForEachUpdatable([](Component& c) { c.LateUpdate(); });
+    ForEachWithHook(Component::kLateUpdate, [](Component& c) { c.LateUpdate(); });
     ForEachSystem([&](EngineSystem& system) { system.LateUpdate(); });
     ForEachSystem([&](EngineSystem& system) { system.Render(); });
     ResumeEndOfFrame();
@@ -511,10 +515,13 @@ void Engine::Step(double realDelta) {
         UnloadScene(*activeScene_);
         BuildScene(index);
     }
-    if (updatableDirty_) {
-        std::erase(updatable_, nullptr);
-        for (std::size_t i = 0; i < updatable_.size(); ++i) updatable_[i]->updateIndex_ = i;
-        updatableDirty_ = false;
+    if (hookListsDirty_) {
+        for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
+            auto& list = hookLists_[hook];
+            std::erase(list, nullptr);
+            for (std::size_t i = 0; i < list.size(); ++i) list[i]->hookSlots_[hook] = i;
+        }
+        hookListsDirty_ = false;
     }
 }
 

@@ -6,6 +6,7 @@
 //   FixedStep), Start of new components, Update, systems' Update, routines and timers, LateUpdate,
 //   systems' LateUpdate, Render, end-of-frame routines, deferred destruction, scene load.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -178,7 +179,8 @@ private:
     void DrainPosted();
     void ForEachComponent(const std::function<void(Component&)>& visit);
     template <class F>
-    void ForEachUpdatable(F&& call);
+    void ForEachWithHook(Component::FrameHook hook, F&& call);
+    void Unlist(Component& component);
     // By index: a hook may add a system (systems create themselves on first use).
     template <class F>
     void ForEachSystem(F&& call) {
@@ -200,8 +202,9 @@ private:
     int buildDepth_ = 0;
     std::vector<Ref<GameObject>> heldBack_;  // objects created inside a BuildScope
 
-    std::vector<Component*> updatable_;  // enabled and active, in the order they were enabled
-    bool updatableDirty_ = false;
+    // Per hook: enabled and active components overriding it, in the order they were enabled.
+    std::array<std::vector<Component*>, Component::kFrameHookCount> hookLists_;
+    bool hookListsDirty_ = false;
     std::vector<Ref<Component>> startQueue_;
     std::vector<ObjectHandle> destroyQueue_;
 

@@ -44,6 +44,7 @@ public:
     T& AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        component->frameHooks_ = Component::FrameHooksOf<T>();
         T& ref = *component;
         Attach(std::move(component));
         return ref;
