@@ -209,8 +209,8 @@ Sounds::Clip MakeBackgroundMusic() {
         recipe.seconds = 0.35f;
         recipe.volume = 0.25f;
         recipe.decay = 3;
-        const std::vector<float>& stereo = Tessel::Synthesize(recipe)->samples();
-        music.insert(music.end(), stereo.begin(), stereo.end());
+        const auto clip = Tessel::Synthesize(recipe);
+        music.insert(music.end(), clip->samples().begin(), clip->samples().end());
     }
     return std::make_shared<Tessel::AudioClip>("backgroundMusic", std::move(music));
 }
