@@ -245,8 +245,8 @@ SoundManager& BuildSoundManager() {
     return manager;
 }
 
-Tessel::Text& AddText(GameObject& object, const std::string& text, float size, Tessel::TextAlignment alignment,
-                      Color color = Color::White()) {
+Tessel::Text& AddText(GameObject& object, const std::string& text, float size,
+                      Tessel::TextAlignment alignment, Color color = Color::White()) {
     auto& label = object.AddComponent<Tessel::Text>();
     label.SetText(text);
     label.SetFontSize(size);
@@ -266,11 +266,13 @@ void BuildSoundButton(Transform& canvas, SoundManager& sound) {
         manager->PlayClickSound();
     });
     const bool on = Tessel::Store().GetInt(KeyValueKeys::IsSoundEnabled, 1) > 0;
-    GameObject& onImage = UIObject("SoundOn", button.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0});
+    GameObject& onImage =
+        UIObject("SoundOn", button.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0});
     AddImage(onImage, {0.2f, 0.6f, 0.3f, 1});
     AddText(onImage, "Sound", 44, Tessel::TextAlignment::Center);
     onImage.SetActive(on);
-    GameObject& offImage = UIObject("SoundOff", button.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0});
+    GameObject& offImage =
+        UIObject("SoundOff", button.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0});
     AddImage(offImage, {0.35f, 0.35f, 0.35f, 1});
     AddText(offImage, "Muted", 44, Tessel::TextAlignment::Center, Color::Gray());
     offImage.SetActive(!on);
@@ -315,8 +317,9 @@ void BuildCaptureAids(Transform& canvas) {
 
 // The level's sounds and points, bound to its phases: music from the start, the engine loop while
 // aiming, the throw, and at the end the landing with the fanfare and the distance's points on a win.
-void BindPhaseFeedback(StateManager& state, SoundManager& sound, GUIController& gui, Tessel::AudioSource& thrower,
-                       Tessel::Rigidbody& bag, DistanceController& distance, const std::string& levelName) {
+void BindPhaseFeedback(StateManager& state, SoundManager& sound, GUIController& gui,
+                       Tessel::AudioSource& thrower, Tessel::Rigidbody& bag, DistanceController& distance,
+                       const std::string& levelName) {
     state.OnGameStateChange.AddPersistentListener(
         [sound = Tessel::Ref<SoundManager>(&sound), gui = Tessel::Ref<GUIController>(&gui),
          thrower = Tessel::Ref<Tessel::AudioSource>(&thrower), bag = Tessel::Ref<Tessel::Rigidbody>(&bag),

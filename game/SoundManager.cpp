@@ -19,11 +19,15 @@ constexpr int soundOnValue = 10, soundOffValue = 0;
 constexpr float musicVolume = 0.5f;
 constexpr float crateInterval = 0.1f, characterHitInterval = 0.2f;
 
-float Now() { return static_cast<float>(Tessel::Time::time()); }
+float Now() {
+    return static_cast<float>(Tessel::Time::time());
+}
 
 }  // namespace
 
-void SoundManager::Awake() { EnableDisablePlayingSounds(IsSoundEnabled()); }
+void SoundManager::Awake() {
+    EnableDisablePlayingSounds(IsSoundEnabled());
+}
 
 void SoundManager::Update() {
     AudioSource& engine = EngineAS();
@@ -61,9 +65,13 @@ AudioSource& SoundManager::MusicAs() {
     return music;
 }
 
-AudioSource& SoundManager::ButtonsAs() { return SourceOf(buttonsAs, false); }
+AudioSource& SoundManager::ButtonsAs() {
+    return SourceOf(buttonsAs, false);
+}
 
-AudioSource& SoundManager::OtherAs() { return SourceOf(otherAs, false); }
+AudioSource& SoundManager::OtherAs() {
+    return SourceOf(otherAs, false);
+}
 
 AudioSource& SoundManager::ShreddingAS() {
     if (shreddingAs) return *shreddingAs;
@@ -81,14 +89,16 @@ AudioSource& SoundManager::BladesAS() {
     return blades;
 }
 
-AudioSource& SoundManager::EngineAS() { return SourceOf(engineAs, true); }
+AudioSource& SoundManager::EngineAS() {
+    return SourceOf(engineAs, true);
+}
 
 AudioSource& SoundManager::GameplayAS(int index) {
     return SourceOf(gameplayAs.at(static_cast<std::size_t>(index)), false);
 }
 
-AudioSource* SoundManager::PlayGameplaySound(const Sounds::Clip& clip, float volume, float pitch, int priority,
-                                             bool loop) {
+AudioSource* SoundManager::PlayGameplaySound(const Sounds::Clip& clip, float volume, float pitch,
+                                             int priority, bool loop) {
     AudioSource* chosen = nullptr;
     for (int i = 0; i < gameplaySourceCount && !chosen; ++i)
         if (!GameplayAS(i).isPlaying()) chosen = &GameplayAS(i);
@@ -111,7 +121,9 @@ AudioSource* SoundManager::PlayGameplaySound(const Sounds::Clip& clip, float vol
     return chosen;
 }
 
-float SoundManager::RandomPitch(float min, float max) { return std::uniform_real_distribution<float>(min, max)(random); }
+float SoundManager::RandomPitch(float min, float max) {
+    return std::uniform_real_distribution<float>(min, max)(random);
+}
 
 void SoundManager::PlayOneShotWithRandomPitch(AudioSource& source, const Sounds::Clip& clip) {
     source.SetPitch(RandomPitch());
@@ -121,22 +133,28 @@ void SoundManager::PlayOneShotWithRandomPitch(AudioSource& source, const Sounds:
 Tessel::Tween SoundManager::FadeVolume(AudioSource& source, float to, float duration) {
     const Tessel::Ref<AudioSource> target(&source);
     return Tessel::Tween::To([target] { return target ? target->volume() : 0.0f; },
-                      [target](float volume) {
-                          if (target) target->SetVolume(volume);
-                      },
-                      to, duration)
+                             [target](float volume) {
+                                 if (target) target->SetVolume(volume);
+                             },
+                             to, duration)
         .SetTarget(source);
 }
 
-void SoundManager::PlayExplosionSound(AudioSource& source) { PlayOneShotWithRandomPitch(source, sounds->barrelExplosion); }
+void SoundManager::PlayExplosionSound(AudioSource& source) {
+    PlayOneShotWithRandomPitch(source, sounds->barrelExplosion);
+}
 
-void SoundManager::PlaySpringSound(AudioSource& source) { PlayOneShotWithRandomPitch(source, sounds->spring); }
+void SoundManager::PlaySpringSound(AudioSource& source) {
+    PlayOneShotWithRandomPitch(source, sounds->spring);
+}
 
 void SoundManager::PlayStuntPopupSound() {
     if (sounds->stuntPopup) PlayOneShotWithRandomPitch(MusicAs(), sounds->stuntPopup);
 }
 
-void SoundManager::PlayShowingButtonSound() { PlayOneShotWithRandomPitch(MusicAs(), sounds->showButton); }
+void SoundManager::PlayShowingButtonSound() {
+    PlayOneShotWithRandomPitch(MusicAs(), sounds->showButton);
+}
 
 void SoundManager::PlayCrateSound(AudioSource& source, float hitStrength) {
     if (Now() - lastCratePlayTime <= crateInterval) return;
@@ -165,16 +183,22 @@ void SoundManager::StopMoneyCountSound() {
     other.Stop();
 }
 
-void SoundManager::PlayCoinSound() { PlayGameplaySound(sounds->coinCollected, 1, 1, 1, false); }
+void SoundManager::PlayCoinSound() {
+    PlayGameplaySound(sounds->coinCollected, 1, 1, 1, false);
+}
 
-void SoundManager::PlayColorChangeSound() { PlayGameplaySound(sounds->colorChange, 0.75f, 1, 1, false); }
+void SoundManager::PlayColorChangeSound() {
+    PlayGameplaySound(sounds->colorChange, 0.75f, 1, 1, false);
+}
 
 void SoundManager::PlayCheckpointSound(float /*pitchHeight*/) {
     PlayGameplaySound(sounds->checkpoint, 1, 1, 1, false);
     PlayGameplaySound(sounds->checkpointDing, 0.05f, 1, 1, false);
 }
 
-AudioSource* SoundManager::PlayJetEngineSound() { return PlayGameplaySound(sounds->jet, 0.4f, 1, 1, false); }
+AudioSource* SoundManager::PlayJetEngineSound() {
+    return PlayGameplaySound(sounds->jet, 0.4f, 1, 1, false);
+}
 
 void SoundManager::EndJetEngineSound(AudioSource& source) {
     const Tessel::Ref<AudioSource> target(&source);
@@ -191,9 +215,13 @@ void SoundManager::PlayShreddingSound(bool isGoodCar) {
         PlayGameplaySound(sounds->wrongCarCached, 0.5f, 1, 1, false);
 }
 
-void SoundManager::PlayUpdateButtonSound() { PlayOneShotWithRandomPitch(ButtonsAs(), sounds->upgradeButton); }
+void SoundManager::PlayUpdateButtonSound() {
+    PlayOneShotWithRandomPitch(ButtonsAs(), sounds->upgradeButton);
+}
 
-void SoundManager::PlayClickSound() { PlayOneShotWithRandomPitch(ButtonsAs(), sounds->click); }
+void SoundManager::PlayClickSound() {
+    PlayOneShotWithRandomPitch(ButtonsAs(), sounds->click);
+}
 
 void SoundManager::PlayUpgradeButtonSound(const Sounds::Clip& clip) {
     if (clip) PlayOneShotWithRandomPitch(ButtonsAs(), clip);
@@ -247,7 +275,9 @@ void SoundManager::SetupEndGameSounds(bool isWin) {
     if (shreddingAs) shreddingAs->Stop();
 }
 
-bool SoundManager::IsSoundEnabled() const { return Tessel::Store().GetInt(KeyValueKeys::IsSoundEnabled, 1) > 0; }
+bool SoundManager::IsSoundEnabled() const {
+    return Tessel::Store().GetInt(KeyValueKeys::IsSoundEnabled, 1) > 0;
+}
 
 void SoundManager::EnableDisablePlayingSounds(bool enableSound) {
     Tessel::KeyValueStore& store = Tessel::Store();
@@ -267,6 +297,8 @@ void SoundManager::MuteSoundForAd(bool mute) {
     if (IsSoundEnabled()) mixer->SetFloat("volume", mute ? soundOffDecibels : soundOnDecibels);
 }
 
-void SoundManager::LoadLastSoundSettings() { EnableDisablePlayingSounds(IsSoundEnabled()); }
+void SoundManager::LoadLastSoundSettings() {
+    EnableDisablePlayingSounds(IsSoundEnabled());
+}
 
 }  // namespace Game

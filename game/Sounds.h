@@ -13,10 +13,10 @@ namespace Game {
 struct Sounds {
     using Clip = std::shared_ptr<Tessel::AudioClip>;
 
-    Clip engine, barrelExplosion, spring, hitingCrate, windOnEject, hitingCharacter, stuntPopup, coinCollected,
-        bladesEngine, shredding, carCached, wrongCarCached, jet, colorChange, checkpoint, checkpointDing,
-        fanfare, countingMoney, click, upgradeButton, showButton, carCrash1, carCrash2, carCrash3, carLanding,
-        carLanding2;
+    Clip engine, barrelExplosion, spring, hitingCrate, windOnEject, hitingCharacter, stuntPopup,
+        coinCollected, bladesEngine, shredding, carCached, wrongCarCached, jet, colorChange, checkpoint,
+        checkpointDing, fanfare, countingMoney, click, upgradeButton, showButton, carCrash1, carCrash2,
+        carCrash3, carLanding, carLanding2;
     std::vector<Clip> backgroundClips = std::vector<Clip>(6);
 
     // Every named clip from "<name>.wav" in `folder`; a file that cannot be read leaves its clip unset

@@ -4,7 +4,9 @@
 
 namespace Game {
 
-void TextForVideoController::Awake() { animator = GetComponent<Tessel::Animator>(); }
+void TextForVideoController::Awake() {
+    animator = GetComponent<Tessel::Animator>();
+}
 
 void TextForVideoController::Update() {
     if (!Tessel::Input::GetKeyDown(key) || !animator) return;

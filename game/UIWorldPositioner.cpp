@@ -46,8 +46,7 @@ void UIWorldPositioner::SetPoints(int points) {
 
 void UIWorldPositioner::Update() {
     if (!wasShown) return;
-    const Tessel::Vector3 viewport =
-        CameraChanger::Instance()->camera->WorldToViewportPoint(target + offset);
+    const Tessel::Vector3 viewport = CameraChanger::Instance()->camera->WorldToViewportPoint(target + offset);
     const Tessel::Vector2 canvasSize = canvasTrans->size();
     const Tessel::Rect view = uiCam->rect();
     rectTrans->SetAnchoredPosition({viewport.x * canvasSize.x * view.width - canvasSize.x * 0.5f,

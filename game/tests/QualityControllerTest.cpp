@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, GameQualityTimeScale,
                          ::testing::Values(TimeScaleCase{2.0f, 40, 2}, TimeScaleCase{0.5f, 40, 2},
                                            TimeScaleCase{2.0f, 20, 0}, TimeScaleCase{0.5f, 20, 0}),
                          [](const auto& info) {
-                             return "Scale" + std::to_string(static_cast<int>(info.param.timeScale * 10)) + "At" +
-                                    std::to_string(static_cast<int>(info.param.realFrameRate)) + "Fps";
+                             return "Scale" + std::to_string(static_cast<int>(info.param.timeScale * 10)) +
+                                    "At" + std::to_string(static_cast<int>(info.param.realFrameRate)) + "Fps";
                          });
 
 TEST_F(GameQuality, FramesWithTheGameStoppedDoNotSettleTheLevel) {

@@ -92,7 +92,8 @@ TEST_F(GameScoreFeedback, APointsLabelFollowsItsWorldPointAndStaysTransparentAtT
 
     UIWorldPositioner* label = nullptr;
     for (const auto& child : Tessel::GameObject::Find("Canvas")->Children())
-        if (auto* positioner = child->GetComponent<UIWorldPositioner>(); positioner && positioner != &template_)
+        if (auto* positioner = child->GetComponent<UIWorldPositioner>();
+            positioner && positioner != &template_)
             label = positioner;
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->transform().parent(), template_.transform().parent());
@@ -143,7 +144,8 @@ TEST(GameTextForVideo, EachPressOfItsKeyShowsThenHidesTheCaption) {
     std::vector<std::string> fired;
     for (const auto& change : animator.history()) fired.push_back(change.name);
     EXPECT_EQ(fired, (std::vector<std::string>{"showTrigger", "hideTrigger", "showTrigger"}));
-    EXPECT_TRUE(Tessel::GameObject::Find("Without animator")->GetComponent<TextForVideoController>()->ShowAnim());
+    EXPECT_TRUE(
+        Tessel::GameObject::Find("Without animator")->GetComponent<TextForVideoController>()->ShowAnim());
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ protected:
     }
     int StoredSwitch() { return engine.Store().GetInt(KeyValueKeys::IsSoundEnabled, -1); }
 
-    std::shared_ptr<const Sounds> sounds = std::make_shared<Sounds>(Sounds::Load(TOSSLINE_CONTENT_DIR "/Audio"));
+    std::shared_ptr<const Sounds> sounds =
+        std::make_shared<Sounds>(Sounds::Load(TOSSLINE_CONTENT_DIR "/Audio"));
     Tessel::AudioMixer mixer{"GameMixer"};
     Tessel::AudioMixerGroup& game = mixer.AddGroup("Game");
     TestEngine engine;
@@ -69,7 +70,8 @@ TEST_F(GameSoundManager, PoolUsesAnIdleSourceFirstThenStealsTheLeastImportantOrR
     for (int priority : priorities)
         played.push_back(manager.PlayGameplaySound(sounds->coinCollected, 1, 1, priority, false));
     for (int i = 0; i < SoundManager::gameplaySourceCount; ++i) {
-        EXPECT_EQ(played[static_cast<std::size_t>(i)], &manager.GameplayAS(i)) << "an idle source, in index order";
+        EXPECT_EQ(played[static_cast<std::size_t>(i)], &manager.GameplayAS(i))
+            << "an idle source, in index order";
         EXPECT_EQ(manager.GameplayAS(i).outputAudioMixerGroup(), &game);
     }
 
@@ -126,8 +128,12 @@ TEST_P(GameSoundThrottle, PlaysASecondHitOnlyAfterTheInterval) {
     EXPECT_EQ(source.pitch() != 2, GetParam().secondPlays);
 }
 
-void CrateHit(SoundManager& manager, AudioSource& source) { manager.PlayCrateSound(source, 0.5f); }
-void CharacterHit(SoundManager& manager, AudioSource& source) { manager.PlayCharacterHitSound(source); }
+void CrateHit(SoundManager& manager, AudioSource& source) {
+    manager.PlayCrateSound(source, 0.5f);
+}
+void CharacterHit(SoundManager& manager, AudioSource& source) {
+    manager.PlayCharacterHitSound(source);
+}
 
 INSTANTIATE_TEST_SUITE_P(Hits, GameSoundThrottle,
                          ::testing::Values(ThrottleCase{"CrateAfter50ms", CrateHit, 0.05, false},
