@@ -6,7 +6,9 @@
 
 #include "engine/GameObject.h"
 #include "engine/physics/BulletConvert.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsBody.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace Tessel {
 
@@ -76,6 +78,7 @@ void PhysicsWorld::Add(PhysicsBody& body) {
 void PhysicsWorld::Remove(PhysicsBody& body) {
     bullet_->world.removeRigidBody(&body.body());
     std::erase(bodies_, &body);
+    std::erase_if(touching_, [&body](const BodyPair& pair) { return pair.first == &body || pair.second == &body; });
 }
 
 void PhysicsWorld::Refilter(PhysicsBody& body) {
@@ -88,10 +91,60 @@ void PhysicsWorld::FixedStep(float dt) {
         if (body->layer() != (body->gameObject().layer() & 31)) Refilter(*body);
         body->PullPoseFromTransform(body->kind() != PhysicsBody::Kind::Kinematic);
     }
+    std::map<const PhysicsBody*, Vector3> velocitiesBefore;
+    for (const PhysicsBody* body : bodies_) velocitiesBefore[body] = FromBullet(body->body().getLinearVelocity());
     // One step of exactly dt: the engine already runs fixed steps.
     bullet_->world.stepSimulation(dt, 0);
     for (PhysicsBody* body : bodies_)
         if (body->kind() == PhysicsBody::Kind::Dynamic) body->PushPoseToTransform();
+    RaiseNewContacts(velocitiesBefore);
+}
+
+namespace {
+
+// Bullet keeps a manifold's points until they drift past its breaking threshold, so a pair counts
+// as meeting only when a point really touches, and stays in contact while the manifold keeps any
+// point: a body resting on the ground does not flicker in and out of contact.
+bool Touches(const btPersistentManifold& manifold) {
+    for (int i = 0; i < manifold.getNumContacts(); ++i)
+        if (manifold.getContactPoint(i).getDistance() <= 0.0f) return true;
+    return false;
+}
+
+}  // namespace
+
+void PhysicsWorld::RaiseNewContacts(const std::map<const PhysicsBody*, Vector3>& velocitiesBefore) {
+    struct Contact {
+        Ref<GameObject> a, b;
+        float relativeSpeed;
+    };
+    std::set<BodyPair> touching;
+    std::vector<Contact> started;
+    btDispatcher& dispatcher = *bullet_->world.getDispatcher();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+        const auto* a = static_cast<const PhysicsBody*>(manifold.getBody0()->getUserPointer());
+        const auto* b = static_cast<const PhysicsBody*>(manifold.getBody1()->getUserPointer());
+        const BodyPair pair = std::minmax(a, b);
+        const bool wasTouching = touching_.contains(pair);
+        if (manifold.getNumContacts() == 0 || (!wasTouching && !Touches(manifold))) continue;
+        if (!touching.insert(pair).second || wasTouching) continue;
+        const float speed = (velocitiesBefore.at(a) - velocitiesBefore.at(b)).Magnitude();
+        started.push_back({&a->gameObject(), &b->gameObject(), speed});
+    }
+    touching_ = std::move(touching);
+
+    // Handlers may switch bodies off or on, so they run after the bookkeeping, on live objects only.
+    const auto tell = [](const Ref<GameObject>& self, const Ref<GameObject>& other, float speed) {
+        if (!self || !other) return;
+        if (Rigidbody* body = self->GetComponent<Rigidbody>())
+            body->OnCollisionEnter.Raise(
+                {other.Get(), other->GetComponent<Collider>(), other->GetComponent<Rigidbody>(), speed});
+    };
+    for (const Contact& contact : started) {
+        tell(contact.a, contact.b, contact.relativeSpeed);
+        tell(contact.b, contact.a, contact.relativeSpeed);
+    }
 }
 
 }  // namespace Tessel

@@ -4,11 +4,15 @@
 // bodies whose transform was moved by code take their pose from their transform; after it, dynamic
 // bodies write their pose back. Bodies are in the world while their component is enabled and their
 // object active. Layers: an object's layer (0-31) collides with the layers the collision matrix
-// allows, all of them by default. Main thread only.
+// allows, all of them by default. After each step, every body that started touching another
+// hears of it through Rigidbody::OnCollisionEnter. Main thread only.
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -50,10 +54,15 @@ public:
 
 private:
     struct Bullet;
+    using BodyPair = std::pair<const PhysicsBody*, const PhysicsBody*>;  // lower address first
+    // Finds the pairs that started touching in the last step and tells their rigidbodies.
+    void RaiseNewContacts(const std::map<const PhysicsBody*, Vector3>& velocitiesBefore);
+
     std::unique_ptr<Bullet> bullet_;
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
     std::array<std::uint32_t, 32> layerMasks_;
     std::vector<PhysicsBody*> bodies_;
+    std::set<BodyPair> touching_;  // the pairs in contact after the last step
 };
 
 }  // namespace Tessel

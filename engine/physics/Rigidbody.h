@@ -6,8 +6,10 @@
 // world are kept for when it enters.
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/Math.h"
 #include "engine/Transform.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsBody.h"
 
 namespace Tessel {
@@ -54,6 +56,10 @@ public:
     bool IsSleeping() const;
     void Sleep();
     void WakeUp();
+
+    // Raised when this body starts touching another body or a static collider; a pair that stays in
+    // contact is not raised again until it has come apart.
+    Event<const Collision&> OnCollisionEnter;
 
     // Rebuilds the shape from the object's colliders (colliders call it when they change).
     void RefreshShape();
