@@ -38,6 +38,14 @@ int Animator::GetInteger(std::string_view name) const {
 }
 void Animator::SetTrigger(std::string_view name) {
     Set(name, AnimatorParameterKind::Trigger, 1.0);
+    auto bound = triggerActions_.find(name);
+    if (bound == triggerActions_.end() || !isActiveAndEnabled()) return;
+    const auto action = bound->second;  // the action may rebind its own trigger
+    action();
+    ResetTrigger(name);
+}
+void Animator::OnTrigger(std::string_view name, std::function<void()> action) {
+    triggerActions_.insert_or_assign(std::string(name), std::move(action));
 }
 void Animator::ResetTrigger(std::string_view name) {
     Set(name, AnimatorParameterKind::Trigger, 0.0);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/Engine.h"
 #include "engine/TestSupport.h"
 #include "engine/animation/Animator.h"
@@ -51,6 +54,31 @@ TEST_F(AnimatorTest, HistoryRecordsEverySetWithItsFrameAndTime) {
     const auto speeds = animator.HistoryOf("strongThrowSpeed");
     ASSERT_EQ(speeds.size(), 2u);
     EXPECT_EQ(speeds[1].value, 1.0);
+}
+
+TEST_F(AnimatorTest, BoundTriggerRunsItsActionEachTimeItFiresAndIsConsumed) {
+    std::vector<std::string> played;
+    animator.OnTrigger("showTrigger", [&] { played.push_back("show"); });
+    animator.OnTrigger("hideTrigger", [&] { played.push_back("hide (old)"); });
+    animator.OnTrigger("hideTrigger", [&] { played.push_back("hide"); });
+
+    animator.SetTrigger("showTrigger");
+    animator.SetTrigger("hideTrigger");
+    animator.SetTrigger("showTrigger");
+    animator.SetTrigger("jump");  // unbound: stays set
+    EXPECT_EQ(played, (std::vector<std::string>{"show", "hide", "show"}));
+    EXPECT_FALSE(animator.GetTrigger("showTrigger"));
+    EXPECT_TRUE(animator.GetTrigger("jump"));
+    const auto shows = animator.HistoryOf("showTrigger");
+    ASSERT_EQ(shows.size(), 4u);
+    EXPECT_EQ(shows[0].value, 1.0);
+    EXPECT_EQ(shows[1].value, 0.0) << "consumed right after it fired";
+
+    // A switched-off controller plays nothing; the trigger waits like an unbound one.
+    animator.SetEnabled(false);
+    animator.SetTrigger("showTrigger");
+    EXPECT_EQ(played.size(), 3u);
+    EXPECT_TRUE(animator.GetTrigger("showTrigger"));
 }
 
 }  // namespace
