@@ -14,7 +14,7 @@ using namespace Tessel;
 
 namespace {
 
-class CollisionEventTest : public ::testing::Test {
+class PhysicsCollisionEvents : public ::testing::Test {
 protected:
     Rigidbody& Ball(const char* name, Vector3 at) {
         GameObject& ball = GameObject::Create(name);
@@ -34,7 +34,7 @@ protected:
     std::deque<std::vector<Collision>> heardBy;
 };
 
-TEST_F(CollisionEventTest, LandingIsReportedOnceWithTheGroundAndTheImpactSpeed) {
+TEST_F(PhysicsCollisionEvents, LandingIsReportedOnceWithTheGroundAndTheImpactSpeed) {
     GameObject& ground = GameObject::Create("Ground");
     auto& plane = ground.AddComponent<PlaneCollider>();
     Rigidbody& ball = Ball("Ball", {0, 5.5f, 0});  // falls 5 m onto the plane
@@ -55,7 +55,7 @@ TEST_F(CollisionEventTest, LandingIsReportedOnceWithTheGroundAndTheImpactSpeed) 
     EXPECT_NEAR(heard[1].relativeSpeed, std::sqrt(2 * 9.81f * 2), 0.5f);
 }
 
-TEST_F(CollisionEventTest, BothBodiesOfAPairHearOfEachOtherWithTheirClosingSpeed) {
+TEST_F(PhysicsCollisionEvents, BothBodiesOfAPairHearOfEachOtherWithTheirClosingSpeed) {
     Rigidbody& left = Ball("Left", {-2, 0, 0});
     Rigidbody& right = Ball("Right", {2, 0, 0});
     for (Rigidbody* body : {&left, &right}) body->SetUseGravity(false);
@@ -74,7 +74,7 @@ TEST_F(CollisionEventTest, BothBodiesOfAPairHearOfEachOtherWithTheirClosingSpeed
     EXPECT_NEAR(heardByRight[0].relativeSpeed, 4.0f, 1e-3f);
 }
 
-TEST_F(CollisionEventTest, ABodyThatLeavesTheWorldInContactMeetsAgainWhenItComesBack) {
+TEST_F(PhysicsCollisionEvents, ABodyThatLeavesTheWorldInContactMeetsAgainWhenItComesBack) {
     GameObject::Create("Ground").AddComponent<PlaneCollider>();
     Rigidbody& ball = Ball("Ball", {0, 0.5f, 0});
     auto& heard = Listen(ball);
