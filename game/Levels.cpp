@@ -1,5 +1,9 @@
 #include "game/Levels.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "engine/Application.h"
 #include "engine/Input.h"
 #include "engine/KeyValueStore.h"
 #include "engine/animation/Animator.h"
@@ -14,6 +18,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/tween/Tween.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -23,6 +28,7 @@
 #include "engine/ui/UIRect.h"
 #include "game/CameraChanger.h"
 #include "game/CoinsPanel.h"
+#include "game/DecimalSeparator.h"
 #include "game/DistanceController.h"
 #include "game/EndScreenController.h"
 #include "game/FPSCounter.h"
@@ -56,9 +62,9 @@ using Tessel::Vector3;
 
 const std::vector<LevelDefinition>& LevelDefinitions() {
     static const std::vector<LevelDefinition> levels{
-        {"Meadow", 14, 35, 0, 60, 4, false, false},
-        {"Quarry", 16, 30, 8, 80, 6, true, false},
-        {"Office", 12, 40, -6, 50, 3, false, true},
+        {"Meadow", 14, 35, 0, 60, 4, false, false, Scenery::Meadow, {0.45f, 0.7f, 0.95f, 1}, {0.35f, 0.62f, 0.3f, 1}},
+        {"Quarry", 16, 30, 8, 80, 6, true, false, Scenery::Quarry, {0.95f, 0.75f, 0.5f, 1}, {0.72f, 0.62f, 0.48f, 1}},
+        {"Office", 12, 40, -6, 50, 3, false, true, Scenery::Office, {0.82f, 0.84f, 0.88f, 1}, {0.3f, 0.36f, 0.5f, 1}},
     };
     return levels;
 }
@@ -67,6 +73,8 @@ namespace {
 
 constexpr int segmentsPerHalf = 6;
 const Vector3 heldBagOffset{0, 1.9f, 0.3f};  // above the thrower's head, from its feet
+// The UI is laid out in units of this portrait screen; the canvas scales it to the screen's width.
+const Vector2 referenceScreen{1080, 1920};
 
 GameObject& WorldObject(const char* name, Vector3 position, int layer = IDOfLayer::Default,
                         Transform* parent = nullptr) {
@@ -113,10 +121,26 @@ GameObject& UIObject(const char* name, Transform& parent, Vector2 anchor, Vector
     return object;
 }
 
+// A UI rectangle centred in its parent, `offset` from the centre.
+GameObject& Centred(const char* name, Transform& parent, Vector2 size, Vector2 offset = {0, 0}) {
+    return UIObject(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, size, offset);
+}
+
 Tessel::Image& AddImage(GameObject& object, Color color) {
     auto& image = object.AddComponent<Tessel::Image>();
     image.SetColor(color);
     return image;
+}
+
+Tessel::Text& AddText(GameObject& object, const std::string& text, float size,
+                      Tessel::TextAlignment alignment = Tessel::TextAlignment::Center,
+                      Color color = Color::White()) {
+    auto& label = object.AddComponent<Tessel::Text>();
+    label.SetText(text);
+    label.SetFontSize(size);
+    label.SetAlignment(alignment);
+    label.SetColor(color);
+    return label;
 }
 
 GameObject& FullScreen(const char* name, Transform& parent, Color color) {
@@ -130,44 +154,90 @@ GameObject& FullScreen(const char* name, Transform& parent, Color color) {
     return object;
 }
 
-// An end screen with a title and one button; `bind` sets up the button's click binding.
-GameObject& EndScreen(const char* name, const char* title, const char* buttonName, const char* buttonLabel,
-                      Transform& canvas, Color tint, const std::function<void(Tessel::Button&)>& bind) {
-    GameObject& screen = FullScreen(name, canvas, tint);
-    GameObject& heading =
-        UIObject("Title", screen.transform(), {0.5f, 0.65f}, {0.5f, 0.5f}, {900, 200}, {0, 0});
-    heading.AddComponent<Tessel::Text>().SetText(title);
-    GameObject& button =
-        UIObject(buttonName, screen.transform(), {0.5f, 0.3f}, {0.5f, 0.5f}, {560, 180}, {0, 0});
-    AddImage(button, {0.95f, 0.75f, 0.2f, 1});
+const Color panelColor{0.08f, 0.1f, 0.16f, 0.85f};
+const Color buttonColor{0.98f, 0.76f, 0.18f, 1};
+const Color buttonTextColor{0.15f, 0.1f, 0.05f, 1};
+
+struct EndScreenLabels {
+    const char* screenName;
+    const char* title;
+    Color titleColor;
+    const char* buttonName;
+    const char* buttonLabel;
+    Color tint;
+};
+
+// An end screen: a panel in the lower half (the body and its points float in the middle) with its
+// title, the distance reached and one button; `bind` sets up the button's click binding. Returns the
+// screen and the label that shows the distance.
+std::pair<GameObject*, Tessel::Text*> EndScreen(const EndScreenLabels& labels, Transform& canvas,
+                                                const std::function<void(Tessel::Button&)>& bind) {
+    GameObject& screen = FullScreen(labels.screenName, canvas, labels.tint);
+    GameObject& panel = UIObject("Panel", screen.transform(), {0.5f, 0.3f}, {0.5f, 0.5f}, {920, 520}, {0, 0});
+    AddImage(panel, panelColor);
+    AddText(Centred("Title", panel.transform(), {880, 160}, {0, 150}), labels.title, 110,
+            Tessel::TextAlignment::Center, labels.titleColor);
+    Tessel::Text& distance = AddText(Centred("DistanceReached", panel.transform(), {880, 100}, {0, 20}), "", 60);
+    // Anchored to the screen, not the panel, so that its place is known from the screen size alone.
+    GameObject& button = UIObject(labels.buttonName, screen.transform(), {0.5f, 0.22f}, {0.5f, 0.5f}, {600, 170},
+                                  {0, 0});
+    AddImage(button, buttonColor);
     bind(button.AddComponent<Tessel::Button>());
-    GameObject& label = UIObject("Label", button.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {560, 180}, {0, 0});
-    label.AddComponent<Tessel::Text>().SetText(buttonLabel);
-    return screen;
+    AddText(Centred("Label", button.transform(), {600, 170}), labels.buttonLabel, 72, Tessel::TextAlignment::Center,
+            buttonTextColor);
+    return {&screen, &distance};
 }
 
+// The aim gauge: a half-dial whose coloured zones show how good a press at each needle angle is
+// (red gives nothing, yellow a fair throw, green a good one, the bright centre the best), and a
+// thin needle turning about its base.
 void BuildGauge(Transform& canvas, StrengthUIController& strengthUI) {
-    GameObject& gauge = UIObject("Gauge", canvas, {0.5f, 0}, {0.5f, 0}, {640, 340}, {0, 0});
-    AddImage(gauge, {0.15f, 0.15f, 0.2f, 0.9f});
-    GameObject& redZone = UIObject("RedZone", gauge.transform(), {0.5f, 0}, {0.5f, 0}, {420, 300}, {0, 20});
-    AddImage(redZone, {0.2f, 0.7f, 0.3f, 0.8f}).SetFilled(true);
-    GameObject& arrow = UIObject("Arrow", gauge.transform(), {0.5f, 0}, {0.5f, 0}, {18, 300}, {0, 20});
-    AddImage(arrow, Color::Red());
+    GameObject& gauge = UIObject("Gauge", canvas, {0.5f, 0}, {0.5f, 0}, {760, 420}, {0, 0});
+    AddImage(gauge, panelColor);
+    GameObject& dial = UIObject("Dial", gauge.transform(), {0.5f, 0}, {0.5f, 0}, {680, 340}, {0, 40});
+
+    // Radial fills sweep from the left, so each zone is laid over the ones before it up to its right
+    // edge, and the left edges are restored from the centre outwards.
+    const Color red{0.85f, 0.2f, 0.2f, 1}, yellow{0.95f, 0.8f, 0.2f, 1}, green{0.3f, 0.75f, 0.3f, 1},
+        best{0.55f, 1, 0.45f, 1};
+    const float redEdge = GaugeController::redZoneAngle, greenEdge = 30, bestEdge = 10;
+    const struct {
+        Color color;
+        float endAngle;  // degrees from the left end of the dial
+    } layers[] = {{red, 180},           {yellow, 90 + redEdge}, {green, 90 + greenEdge},
+                  {best, 90 + bestEdge}, {green, 90 - bestEdge}, {yellow, 90 - greenEdge},
+                  {red, 90 - redEdge}};
+    for (const auto& layer : layers) {
+        GameObject& zone = UIObject("Zone", dial.transform(), {0, 0}, {0, 0}, {680, 340}, {0, 0});
+        auto& image = AddImage(zone, layer.color);
+        image.SetFilled(true);
+        image.SetFillMethod(Tessel::FillMethod::Radial180);
+        image.SetFillAmount(layer.endAngle / 180);
+    }
+    AddImage(UIObject("Face", dial.transform(), {0.5f, 0}, {0.5f, 0}, {240, 80}, {0, 0}), {0.08f, 0.1f, 0.16f, 1});
+
+    GameObject& arrow = UIObject("Arrow", dial.transform(), {0.5f, 0}, {0.5f, 0}, {14, 320}, {0, 0});
+    AddImage(arrow, Color::White());
+    AddImage(Centred("Hub", arrow.transform(), {48, 48}, {0, -160}), Color::White());
     auto& controller = gauge.AddComponent<GaugeController>();
     controller.arrow = &arrow.transform();
     controller.strengthUI = &strengthUI;
 }
 
+// Two halves of lamps either side of the centre, the outermost ones the hottest.
 StrengthUIController& BuildStrengthMeter(Transform& canvas) {
-    GameObject& meter = UIObject("StrengthMeter", canvas, {0.5f, 0}, {0.5f, 0}, {720, 60}, {0, 380});
+    GameObject& meter = UIObject("StrengthMeter", canvas, {0.5f, 0}, {0.5f, 0}, {960, 56}, {0, 450});
+    constexpr float lampWidth = 62, pitch = 72, centreGap = 80;
     constexpr int segments = 2 * segmentsPerHalf;
     for (int i = 0; i < segments; ++i) {
-        const float x = (static_cast<float>(i) - (segments - 1) / 2.0f) * 58;
-        GameObject& segment =
-            UIObject("Segment", meter.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {50, 50}, {x, 0});
-        AddImage(segment, Color::Gray());
-        GameObject& lit = UIObject("Lit", segment.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {50, 50}, {0, 0});
-        const float heat = std::abs(static_cast<float>(i) - (segments - 1) / 2.0f) / (segments / 2.0f);
+        // Index 0 is the leftmost lamp, segments - 1 the rightmost (the controller's order).
+        const int fromCentre = i < segmentsPerHalf ? segmentsPerHalf - 1 - i : i - segmentsPerHalf;
+        const float side = i < segmentsPerHalf ? -1.0f : 1.0f;
+        const float x = side * (centreGap / 2 + lampWidth / 2 + pitch * static_cast<float>(fromCentre));
+        GameObject& segment = Centred("Segment", meter.transform(), {lampWidth, 40}, {x, 0});
+        AddImage(segment, {0.25f, 0.25f, 0.3f, 0.9f});
+        GameObject& lit = Centred("Lit", segment.transform(), {lampWidth, 40});
+        const float heat = static_cast<float>(fromCentre) / (segmentsPerHalf - 1);
         AddImage(lit, Color::Lerp(Color::Yellow(), Color::Red(), heat));
         auto& part = segment.AddComponent<StrengthPart>();
         part.enabledPart = &lit;
@@ -182,7 +252,7 @@ StrengthUIController& BuildStrengthMeter(Transform& canvas) {
 }
 
 void BuildHand(Transform& canvas, Tessel::Camera& uiCamera) {
-    GameObject& root = UIObject("Hand", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}, {0, 0});
+    GameObject& root = Centred("Hand", canvas, {200, 200});
     auto& hand = UIObject("HandImage", root.transform(), {0.5f, 0.5f}, {0.5f, 1}, {120, 180}, {0, 0});
     AddImage(hand, {1, 0.85f, 0.7f, 1});
     auto& shadow = UIObject("HandShadow", root.transform(), {0.5f, 0.5f}, {0.5f, 1}, {120, 180}, {0, 0});
@@ -245,20 +315,10 @@ SoundManager& BuildSoundManager() {
     return manager;
 }
 
-Tessel::Text& AddText(GameObject& object, const std::string& text, float size,
-                      Tessel::TextAlignment alignment, Color color = Color::White()) {
-    auto& label = object.AddComponent<Tessel::Text>();
-    label.SetText(text);
-    label.SetFontSize(size);
-    label.SetAlignment(alignment);
-    label.SetColor(color);
-    return label;
-}
-
 // The sound switch in the top right corner, showing the stored state.
 void BuildSoundButton(Transform& canvas, SoundManager& sound) {
-    GameObject& button = UIObject("SoundButton", canvas, {1, 1}, {1, 1}, {220, 120}, {-40, -40});
-    AddImage(button, {0.15f, 0.15f, 0.2f, 0.8f});
+    GameObject& button = UIObject("SoundButton", canvas, {1, 1}, {1, 1}, {220, 110}, {-40, -40});
+    AddImage(button, panelColor);
     const Tessel::Ref<SoundManager> manager(&sound);
     button.AddComponent<Tessel::Button>().onClick().AddPersistentListener([manager] {
         if (!manager) return;
@@ -267,12 +327,12 @@ void BuildSoundButton(Transform& canvas, SoundManager& sound) {
     });
     const bool on = Tessel::Store().GetInt(KeyValueKeys::IsSoundEnabled, 1) > 0;
     GameObject& onImage =
-        UIObject("SoundOn", button.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0});
+        Centred("SoundOn", button.transform(), {200, 90});
     AddImage(onImage, {0.2f, 0.6f, 0.3f, 1});
     AddText(onImage, "Sound", 44, Tessel::TextAlignment::Center);
     onImage.SetActive(on);
     GameObject& offImage =
-        UIObject("SoundOff", button.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0});
+        Centred("SoundOff", button.transform(), {200, 90});
     AddImage(offImage, {0.35f, 0.35f, 0.35f, 1});
     AddText(offImage, "Muted", 44, Tessel::TextAlignment::Center, Color::Gray());
     offImage.SetActive(!on);
@@ -282,18 +342,18 @@ void BuildSoundButton(Transform& canvas, SoundManager& sound) {
 
 // The coin counter in the top left corner, and the floating label template the points effects copy.
 GUIController& BuildScoreFeedback(GameObject& root, Transform& canvas, Tessel::Camera& uiCamera) {
-    GameObject& coins = UIObject("CoinsPanel", canvas, {0, 1}, {0, 1}, {400, 120}, {40, -40});
+    GameObject& coins = UIObject("CoinsPanel", canvas, {0, 1}, {0, 1}, {360, 110}, {40, -40});
     coins.AddComponent<CoinsPanel>().coinsText =
         &AddText(coins, "<sprite=0> 0", 64, Tessel::TextAlignment::Left, Color::Yellow());
 
-    GameObject& points = UIObject("PointsText", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 120}, {0, 0});
+    GameObject& points = Centred("PointsText", canvas, {300, 120});
     points.SetActive(false);
     auto& positioner = points.AddComponent<UIWorldPositioner>();
     positioner.rectTrans = points.GetComponent<UIRect>();
     positioner.uiCam = &uiCamera;
     positioner.canvasTrans = canvas.gameObject().GetComponent<UIRect>();
     positioner.offset = {0, 1.5f, 0};  // above the body, clear of it
-    GameObject& label = UIObject("Label", points.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 120}, {0, 0});
+    GameObject& label = Centred("Label", points.transform(), {300, 120});
     positioner.text = &AddText(label, "", 80, Tessel::TextAlignment::Center, Color::Yellow());
 
     auto& gui = root.AddComponent<GUIController>();
@@ -302,21 +362,27 @@ GUIController& BuildScoreFeedback(GameObject& root, Transform& canvas, Tessel::C
 }
 
 // Development read-outs: the frame rate (F shows and hides it) and the caption for video capture
-// (V fires its show and hide triggers).
+// (V fires its show and hide triggers, which fade it in and out).
 void BuildCaptureAids(Transform& canvas) {
-    GameObject& fps = UIObject("FPSCounter", canvas, {0, 1}, {0, 1}, {260, 70}, {40, -170});
+    GameObject& fps = UIObject("FPSCounter", canvas, {0, 1}, {0, 1}, {260, 70}, {40, -160});
     auto& counter = fps.AddComponent<FPSCounter>();
     counter.text = &AddText(fps, "", 40, Tessel::TextAlignment::Left);
     counter.toggleKey = Tessel::KeyCode::F;
 
-    GameObject& caption = UIObject("TextForVideo", canvas, {0.5f, 1}, {0.5f, 1}, {900, 120}, {0, -170});
-    AddText(caption, "One press. One throw.", 60, Tessel::TextAlignment::Center).SetAlpha(0);
-    caption.AddComponent<Tessel::Animator>();
+    GameObject& caption = UIObject("TextForVideo", canvas, {0.5f, 1}, {0.5f, 1}, {1000, 110}, {0, -170});
+    auto& text = AddText(caption, "One press. One throw.", 64, Tessel::TextAlignment::Center, Color::Yellow());
+    text.SetAlpha(0);
+    auto& animator = caption.AddComponent<Tessel::Animator>();
+    const Tessel::Ref<Tessel::Text> faded(&text);
+    for (const auto& [trigger, alpha] : {std::pair{"showTrigger", 1.0f}, std::pair{"hideTrigger", 0.0f}})
+        animator.OnTrigger(trigger, [faded, alpha] {
+            if (faded) Tessel::Tween::Fade(*faded, alpha, 0.4f);
+        });
     caption.AddComponent<TextForVideoController>().key = Tessel::KeyCode::V;
 }
 
 // The level's sounds and points, bound to its phases: music from the start, the engine loop while
-// aiming, the throw, and at the end the landing with the fanfare and the distance's points on a win.
+// aiming, the throw, and at the end the fanfare and the distance's points on a win.
 void BindPhaseFeedback(StateManager& state, SoundManager& sound, GUIController& gui,
                        Tessel::AudioSource& thrower, Tessel::Rigidbody& bag, DistanceController& distance,
                        const std::string& levelName) {
@@ -329,7 +395,6 @@ void BindPhaseFeedback(StateManager& state, SoundManager& sound, GUIController& 
             if (now == GameState::StartOfGame) sound->PlayBackGroundMusic(levelName);
             if (now == GameState::AfterShot && thrower) sound->PlaySpringSound(*thrower);
             if (now != GameState::Scores) return;
-            sound->PlayCarLandingSound();
             const bool won = distance && distance->distance > 0;
             sound->SetupEndGameSounds(won);
             if (!won) return;
@@ -339,6 +404,84 @@ void BindPhaseFeedback(StateManager& state, SoundManager& sound, GUIController& 
                 sound->PlayCoinSound();
             }
         });
+}
+
+// The thrown body's impacts: the landing on its first touch of the ground, a thump for each later
+// knock (louder for harder ones) and a cry when it hits a character.
+void BindImpactSounds(Tessel::Rigidbody& body, Tessel::AudioSource& voice, SoundManager& sound) {
+    constexpr float loudestKnock = 8;  // closing speed in m/s of a full-volume thump
+    auto landed = std::make_shared<bool>(false);
+    body.OnCollisionEnter += [sound = Tessel::Ref<SoundManager>(&sound), voice = Tessel::Ref<Tessel::AudioSource>(&voice),
+                              landed](const Tessel::Collision& hit) {
+        if (!sound || !voice) return;
+        const int layer = hit.gameObject->layer();
+        if (layer == IDOfLayer::Ground && !*landed) {
+            *landed = true;
+            sound->PlayCarLandingSound();
+        } else if (layer == IDOfLayer::Character) {
+            sound->PlayCharacterHitSound(*voice);
+        } else {
+            sound->PlayCrateSound(*voice, std::min(hit.relativeSpeed / loudestKnock, 1.0f));
+        }
+    };
+}
+
+// Writes the distance the level ended with onto the end screens.
+void ShowDistanceReached(StateManager& state, DistanceController& distance, std::vector<Tessel::Ref<Tessel::Text>> labels) {
+    state.OnGameStateChange.AddPersistentListener(
+        [distance = Tessel::Ref<DistanceController>(&distance), labels,
+         separator = DecimalSeparator(Tessel::Application::systemLocale())](GameState now, GameState) {
+            if (now != GameState::Scores || !distance) return;
+            for (const auto& label : labels)
+                if (label) label->SetText("Distance: " + FormatFixed(distance->distance, 2, separator) + " m");
+        });
+}
+
+// Hints for the aim while the needle swings, and Space as a press for keyboard players.
+class AimingHelp : public Tessel::Component {
+public:
+    Tessel::Ref<GameObject> hint;
+
+    void Update() override {
+        const bool aiming = StateManager::Instance()->ActualGameState() == GameState::BeforeShot;
+        GaugeController* gauge = GaugeController::Instance();
+        const bool waiting = aiming && gauge && !gauge->WasShot();
+        if (hint && hint->activeSelf() != waiting) hint->SetActive(waiting);
+        if (waiting && Tessel::Input::GetKeyDown(Tessel::KeyCode::Space)) gauge->Shoot();
+    }
+};
+
+// Markers every five metres beyond the zero line, so that a throw's length can be read in flight.
+void BuildDistanceMarkers(const LevelDefinition& level, float groundEnd) {
+    for (float at = level.zeroLineDistance + 5; at < groundEnd - 1; at += 5)
+        Shape("DistanceMarker", {0, 0.01f, at}, PrimitiveShape::Plane, {24, 1, 0.08f}, {1, 1, 1, 0.45f},
+              IDOfLayer::GroundForProjector);
+}
+
+// Scenery beside the course, out of the throws' way; crates are solid and knock when hit.
+void BuildScenery(const LevelDefinition& level, float groundEnd) {
+    for (float z = 4; z < groundEnd - 2; z += 9) {
+        for (float side : {-1.0f, 1.0f}) {
+            const float x = side * (9 + std::fmod(z, 2.0f));
+            switch (level.scenery) {
+                case Scenery::Meadow:
+                    Shape("Trunk", {x, 1, z}, PrimitiveShape::Capsule, {0.4f, 2, 0.4f}, {0.45f, 0.3f, 0.15f, 1});
+                    Shape("Crown", {x, 2.6f, z}, PrimitiveShape::Sphere, {2, 2, 2}, {0.2f, 0.5f, 0.2f, 1});
+                    break;
+                case Scenery::Quarry:
+                    Shape("Rock", {x, 0.6f, z}, PrimitiveShape::Sphere, {2.4f, 1.4f, 2}, {0.55f, 0.5f, 0.45f, 1});
+                    Shape("Crate", {x - side * 2.2f, 0.5f, z + 2}, PrimitiveShape::Box, Vector3::One(),
+                          {0.7f, 0.5f, 0.25f, 1}, IDOfLayer::Crate)
+                        .AddComponent<Tessel::BoxCollider>(Vector3::One());
+                    break;
+                case Scenery::Office:
+                    Shape("Desk", {x, 0.4f, z}, PrimitiveShape::Box, {2.4f, 0.8f, 1.2f}, {0.6f, 0.45f, 0.3f, 1})
+                        .AddComponent<Tessel::BoxCollider>(Vector3{2.4f, 0.8f, 1.2f});
+                    Shape("Screen", {x, 1.1f, z + 0.3f}, PrimitiveShape::Box, {0.8f, 0.5f, 0.05f}, {0.1f, 0.1f, 0.12f, 1});
+                    break;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -356,12 +499,15 @@ void BuildLevel(const LevelDefinition& level) {
     // Ground, zero line and scenery.
     const float groundStart = -6;
     Shape("Ground", {0, -0.5f, groundStart + level.groundLength / 2}, PrimitiveShape::Box,
-          {24, 1, level.groundLength}, {0.35f, 0.6f, 0.3f, 1}, IDOfLayer::Ground)
+          {24, 1, level.groundLength}, level.ground, IDOfLayer::Ground)
         .AddComponent<Tessel::BoxCollider>(Vector3{24, 1, level.groundLength})
         .SetMaterial({0.9f, 0.05f});
     GameObject& pointZero = WorldObject("PointZero", {0, 0, 0});
-    GameObject& zeroLine = Shape("ZeroLine", {0, 0.01f, level.zeroLineDistance}, PrimitiveShape::Plane,
-                                 {24, 1, 0.2f}, Color::White(), IDOfLayer::GroundForProjector);
+    GameObject& zeroLine = Shape("ZeroLine", {0, 0.02f, level.zeroLineDistance}, PrimitiveShape::Plane,
+                                 {24, 1, 0.4f}, Color::White(), IDOfLayer::GroundForProjector);
+    const float groundEnd = groundStart + level.groundLength;
+    BuildDistanceMarkers(level, groundEnd);
+    BuildScenery(level, groundEnd);
     Shape("Sign", {6, 3, level.groundLength * 0.6f}, PrimitiveShape::Box, {2, 2, 0.2f}, Color::Yellow())
         .AddComponent<RotateMe>();
 
@@ -394,6 +540,10 @@ void BuildLevel(const LevelDefinition& level) {
     bag.SetMass(2);
     bag.SetDrag(0.05f);
     bag.SetAngularDrag(0.8f);
+    auto& bagVoice = bagObject.AddComponent<Tessel::AudioSource>();
+    bagVoice.SetPlayOnAwake(false);
+    bagVoice.SetOutputAudioMixerGroup(sound.mixerGroup);
+    BindImpactSounds(bag, bagVoice, sound);
 
     std::vector<Tessel::Ref<Tessel::ParticleEffect>> confetti;
     for (float side : {-3.0f, 3.0f})
@@ -409,30 +559,32 @@ void BuildLevel(const LevelDefinition& level) {
     throwing.winThrowFX = confetti;
     throwing.dresses = dresses;
 
-    // Cameras: the real one with its brain, the virtual ones the changer switches between.
+    // Cameras: the real one with its brain, the virtual ones the changer switches between. While
+    // aiming and in flight they stand behind the thrower and look down the course past the zero line,
+    // so that a portrait screen shows the thrower just above the gauge, the flight up the screen and
+    // the landing in the middle.
     GameObject& mainCamera = WorldObject("Main Camera", {0, 3, -8});
     mainCamera.SetTag("MainCamera");
     auto& camera = mainCamera.AddComponent<Tessel::Camera>();
     camera.SetCullingMask(~(1u << IDOfLayer::UI));
+    camera.SetBackgroundColor(level.sky);
     mainCamera.AddComponent<Tessel::CameraBrain>();
     Transform& bagTransform = bagObject.transform();
     cameras.camera = &camera;
+    GameObject& landingArea = WorldObject("LandingArea", {0, 0, level.zeroLineDistance + 7});
     cameras.aimingStartCamera =
-        &VirtualCameraAt("CM AimingStart", {4, 2.5f, 3}, &thrower.transform(), introCameraPriority);
-    cameras.aimingCamera = &VirtualCameraAt("CM Aiming", {1.2f, 2.6f, -4}, &zeroLine.transform());
-    auto& run = VirtualCameraAt("CM Run", {0, 0, 0}, &bagTransform);
-    run.SetFollow(&bagTransform);
-    run.SetFollowOffset({-5, 2.5f, -5});
-    cameras.runCamera = &run;
+        &VirtualCameraAt("CM AimingStart", {3.5f, 2.2f, 3.5f}, &thrower.transform(), introCameraPriority);
+    cameras.aimingCamera = &VirtualCameraAt("CM Aiming", {1.5f, 6, -10}, &landingArea.transform());
+    cameras.runCamera = &VirtualCameraAt("CM Run", {2, 6.5f, -11}, &landingArea.transform());
     auto& win = VirtualCameraAt("CM Win", {0, 0, 0}, &bagTransform);
     win.SetFollow(&bagTransform);
-    win.SetFollowOffset({0, 4, -7});
+    win.SetFollowOffset({0, 5, -9});
     win.gameObject().AddComponent<Tessel::OrbitalFollow>();
     auto& rotator = win.gameObject().AddComponent<WinCameraRotator>();
     rotator.speed = 30;
     rotator.playing = true;
     cameras.winCamera = &win;
-    cameras.failCamera = &VirtualCameraAt("CM Fail", {-6, 4, level.zeroLineDistance}, &bagTransform);
+    cameras.failCamera = &VirtualCameraAt("CM Fail", {-7, 5, level.zeroLineDistance - 4}, &bagTransform);
     cameras.bossOfficeCamera = &VirtualCameraAt("CM BossOffice", {8, 3, 0}, &thrower.transform());
     if (level.withJumpCamera) cameras.jumpCamera = &VirtualCameraAt("CM Jump", {0, 6, -3}, &bagTransform);
     if (level.withBoss) {
@@ -449,7 +601,8 @@ void BuildLevel(const LevelDefinition& level) {
             &Shape("OfficeCeiling", {5, 4, 2}, PrimitiveShape::Box, {6, 0.2f, 6}, Color::Gray());
     }
 
-    // The UI: an overlay canvas in screen pixels, and the camera the hand maps the pointer through.
+    // The UI: an overlay canvas scaled from the reference screen, and the camera the hand maps the
+    // pointer through (in screen pixels).
     const float width = static_cast<float>(Tessel::Engine::Current()->Options().screenWidth);
     const float height = static_cast<float>(Tessel::Engine::Current()->Options().screenHeight);
     GameObject& uiCameraObject = WorldObject("UI Camera", {width / 2, height / 2, -10});
@@ -462,37 +615,46 @@ void BuildLevel(const LevelDefinition& level) {
     GameObject& canvasObject = GameObject::Create("Canvas");
     canvasObject.SetLayer(IDOfLayer::UI);
     canvasObject.AddComponent<UIRect>();
-    canvasObject.AddComponent<Tessel::Canvas>();
+    canvasObject.AddComponent<Tessel::Canvas>().SetReferenceResolution(referenceScreen, 0);
     Transform& canvas = canvasObject.transform();
+    root.AddComponent<AimingHelp>().hint = &AddText(
+        UIObject("AimHint", canvas, {0.5f, 0}, {0.5f, 0}, {1040, 90}, {0, 520}),
+        "Tap, click or press Space when the needle is upright", 40).gameObject();
 
     StrengthUIController& strengthUI = BuildStrengthMeter(canvas);
     BuildGauge(canvas, strengthUI);
 
-    GameObject& readOut = UIObject("Distance", canvas, {0.5f, 1}, {0.5f, 1}, {600, 180}, {0, -320});
-    auto& label = readOut.AddComponent<Tessel::Text>();
-    label.SetFontSize(64);
+    const Tessel::Ref<EndScreenController> end(&endScreens);
+    const Tessel::Ref<SoundManager> clicks(&sound);
+    const auto bindJump = [end, clicks](void (EndScreenController::*jump)()) {
+        return [end, clicks, jump](Tessel::Button& button) {
+            button.onClick().AddPersistentListener([end, clicks, jump] {
+                if (clicks) clicks->PlayClickSound();
+                if (end) (end.Get()->*jump)();
+            });
+        };
+    };
+    const auto [winScreen, winDistance] =
+        EndScreen({"WinScreen", "Great throw!", {1, 0.85f, 0.3f, 1}, "NextLevelButton", "Next level",
+                   {0.1f, 0.35f, 0.1f, 0.55f}},
+                  canvas, bindJump(&EndScreenController::NextLevel));
+    const auto [failScreen, failDistance] =
+        EndScreen({"FailScreen", "Missed!", {1, 0.5f, 0.45f, 1}, "RestartButton", "Try again",
+                   {0.4f, 0.1f, 0.1f, 0.55f}},
+                  canvas, bindJump(&EndScreenController::RestartLevel));
+    endScreens.winScreen = winScreen;
+    endScreens.failScreen = failScreen;
+    // Over the end screens; between the coin panel and the sound switch when it slides up to the top
+    // on a win.
+    GameObject& readOut = UIObject("Distance", canvas, {0.5f, 1}, {0.5f, 1}, {440, 200}, {0, -300});
+    auto& label = AddText(readOut, "", 72, Tessel::TextAlignment::Center, {1, 0.95f, 0.6f, 1});
     auto& distance = readOut.AddComponent<DistanceController>();
     distance.distanceText = &label;
     distance.projectile = &bagTransform;
     distance.pointZero = &pointZero.transform();
     distance.pointZeroLine = &zeroLine.transform();
 
-    const Tessel::Ref<EndScreenController> end(&endScreens);
-    const Tessel::Ref<SoundManager> clicks(&sound);
-    endScreens.winScreen = &EndScreen("WinScreen", "Great throw!", "NextLevelButton", "Next level", canvas,
-                                      {0.1f, 0.4f, 0.1f, 0.6f}, [end, clicks](Tessel::Button& button) {
-                                          button.onClick().AddPersistentListener([end, clicks] {
-                                              if (clicks) clicks->PlayClickSound();
-                                              if (end) end->NextLevel();
-                                          });
-                                      });
-    endScreens.failScreen = &EndScreen("FailScreen", "Try again", "RestartButton", "Restart", canvas,
-                                       {0.4f, 0.1f, 0.1f, 0.6f}, [end, clicks](Tessel::Button& button) {
-                                           button.onClick().AddPersistentListener([end, clicks] {
-                                               if (clicks) clicks->PlayClickSound();
-                                               if (end) end->RestartLevel();
-                                           });
-                                       });
+    ShowDistanceReached(state, distance, {winDistance, failDistance});
     // Drawn over the end screens.
     GUIController& gui = BuildScoreFeedback(root, canvas, uiCamera);
     BuildSoundButton(canvas, sound);

@@ -2,14 +2,19 @@
 // The level scenes of the build. Every level has the thrower with its animation parameters, the held
 // and the thrown body, the launch direction, the zero line and the ground, the cameras, the gauge,
 // the strength meter, the hand, the distance read-out and the win and fail screens with their
-// buttons bound to the jumps. Levels differ in strength, launch direction and ground length.
+// buttons bound to the jumps. Levels differ in strength, launch direction, ground length, colours
+// and scenery. The UI is laid out for a 1080 x 1920 portrait screen and scales with the screen's
+// width, so it fits portrait windows of any size.
 
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Math.h"
 
 namespace Game {
+
+enum class Scenery { Meadow, Quarry, Office };
 
 struct LevelDefinition {
     std::string name;
@@ -20,6 +25,9 @@ struct LevelDefinition {
     float zeroLineDistance;  // metres from the thrower's feet to the zero line
     bool withJumpCamera;
     bool withBoss;  // an animated figure swapped for its physics version, under a ceiling
+    Scenery scenery;
+    Tessel::Color sky;
+    Tessel::Color ground;
 };
 
 const std::vector<LevelDefinition>& LevelDefinitions();
