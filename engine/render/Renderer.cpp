@@ -46,15 +46,8 @@ void Renderer::Draw() {
         }
         const bool scaled = scale < 1 && sceneTarget_;
         if (scaled) SDL_SetRenderTarget(renderer, sceneTarget_);
-        const SDL_Color background = ToSdl(camera->backgroundColor());
-        const Rect pixels = camera->pixelRect();
         const float s = scaled ? scale : 1.0f;
-        const SDL_FRect view{pixels.x * s, (static_cast<float>(height) - pixels.yMax()) * s, pixels.width * s,
-                             pixels.height * s};
-        SDL_SetRenderDrawColor(renderer, background.r, background.g, background.b, 255);
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);  // opaque: a plain fill
-        SDL_RenderFillRectF(renderer, &view);
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        scene_.DrawBackground(renderer, *camera, s, scaled ? h : height, skyGradient_);
         scene_.Draw(renderer, *camera, s, scaled ? h : height, quality.shadows);
         if (scaled) {
             SDL_SetRenderTarget(renderer, nullptr);

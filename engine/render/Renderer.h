@@ -2,7 +2,8 @@
 // Draws each frame into the window in the engine's Render step: the scene seen by Camera::main()
 // (see SceneDrawer), then the UI canvases on top (see UIDrawer), then presents it. The quality
 // level in force chooses blob shadows and the scene's render scale (the scene is drawn smaller
-// and stretched; the UI stays sharp). With no main camera the scene is black.
+// and stretched; the UI stays sharp). With no main camera the scene is black. The camera's
+// background colour is drawn as a sky that lightens towards the horizon.
 
 #include <filesystem>
 #include <memory>
@@ -35,6 +36,11 @@ public:
     // renderer goes away (the end of the run). A write failure is logged.
     void SaveLastFrameOnExit(std::filesystem::path file);
 
+    // How far the sky's colour at the horizon goes from the camera's background colour to white:
+    // 0 draws the background flat.
+    float skyGradient() const { return skyGradient_; }
+    void SetSkyGradient(float horizonGlow) { skyGradient_ = Mathf::Clamp01(horizonGlow); }
+
 private:
     void Draw();
     FrameCapture ReadBack() const;
@@ -47,6 +53,7 @@ private:
     int targetWidth_ = 0, targetHeight_ = 0;
     std::filesystem::path lastFrameFile_;
     FrameCapture lastFrame_;
+    float skyGradient_ = 0.35f;
 };
 
 }  // namespace Tessel

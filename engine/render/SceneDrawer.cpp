@@ -78,7 +78,7 @@ struct SceneDrawer::View {
 };
 
 SceneDrawer::SceneDrawer()
-    : box_(MakeBox()), sphere_(MakeSphere(16, 10)), plane_{{-.5f, 0, -.5f}, {.5f, 0, -.5f}, {.5f, 0, .5f},
+    : box_(MakeBox()), sphere_(MakeSphere(24, 14)), plane_{{-.5f, 0, -.5f}, {.5f, 0, -.5f}, {.5f, 0, .5f},
                                                            {-.5f, 0, -.5f}, {.5f, 0, .5f},  {-.5f, 0, .5f}} {}
 
 namespace {
@@ -159,9 +159,12 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
         AddFace(view, world, normal, Shade(shape.color(), normal), out);
     }
     // A solid is ordered as a whole by its centre, so that shapes that touch or overlap do not
-    // cut into each other; its own faces need no order, the hidden ones being culled.
-    if (shape.shape() == PrimitiveShape::Plane) return;
-    const float depth = view.worldToCamera.MultiplyPoint3x4(shape.boundsCenter()).z;
+    // cut into each other; its own faces need no order, the hidden ones being culled. A plane is
+    // ordered by the eye's height above it: of two planes one above the other, the upper one is
+    // nearer wherever they overlap, which the depths of their faces' centres do not tell.
+    const float depth = shape.shape() == PrimitiveShape::Plane
+                            ? std::fabs(Vector3::Dot(view.eye - center, up))
+                            : view.worldToCamera.MultiplyPoint3x4(shape.boundsCenter()).z;
     for (std::size_t i = first; i < out.size(); ++i) out[i].depth = depth;
 }
 
@@ -169,7 +172,7 @@ void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float 
                             std::vector<Face>& out) const {
     const Vector3 c = shape.boundsCenter();
     const float radius = shape.boundsRadius() * 0.7f;
-    constexpr int kSegments = 12;
+    constexpr int kSegments = 20;
     for (int i = 0; i < kSegments; ++i) {
         auto rim = [&](int k) {
             const double a = 2 * std::numbers::pi * k / kSegments;
@@ -181,25 +184,55 @@ void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float 
     }
 }
 
-void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
-                       bool shadows) {
+SceneDrawer::View SceneDrawer::MakeView(const Camera& camera, float scale, int targetHeight) {
     const Rect pixels = camera.pixelRect();
     const Transform& pose = camera.transform();
-    const View view{camera.worldToCameraMatrix(),
-                    pose.position(),
-                    pose.forward(),
-                    camera.orthographic(),
-                    camera.orthographic() ? camera.orthographicSize()
-                                          : std::tan(camera.fieldOfView() * 0.5f * Mathf::Deg2Rad),
-                    camera.aspect(),
-                    camera.nearClipPlane(),
-                    camera.farClipPlane(),
-                    pixels.x,
-                    pixels.y,
-                    pixels.width,
-                    pixels.height,
-                    scale,
-                    targetHeight};
+    return View{camera.worldToCameraMatrix(),
+                pose.position(),
+                pose.forward(),
+                camera.orthographic(),
+                camera.orthographic() ? camera.orthographicSize()
+                                      : std::tan(camera.fieldOfView() * 0.5f * Mathf::Deg2Rad),
+                camera.aspect(),
+                camera.nearClipPlane(),
+                camera.farClipPlane(),
+                pixels.x,
+                pixels.y,
+                pixels.width,
+                pixels.height,
+                scale,
+                targetHeight};
+}
+
+void SceneDrawer::DrawBackground(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
+                                 float horizonGlow) {
+    const View view = MakeView(camera, scale, targetHeight);
+    const SDL_FRect area{view.left * scale,
+                         static_cast<float>(targetHeight) - (view.bottom + view.height) * scale,
+                         view.width * scale, view.height * scale};
+    const Color sky = camera.backgroundColor();
+    const Color horizon = Color::Lerp(sky, Color::White(), horizonGlow);
+    // The horizon is where the level direction straight ahead meets the view; a camera looking
+    // straight up or down, or without perspective, has none in sight.
+    const Vector3 ahead{view.forward.x, 0, view.forward.z};
+    float row = area.y + area.h;
+    if (!view.orthographic && ahead.Magnitude() > 1e-3f) {
+        const Vector3 c = view.worldToCamera.MultiplyVector(ahead.Normalized());
+        row = view.Project(c).y;
+    }
+    const float top = area.y, bottom = area.y + area.h;
+    const float split = std::clamp(row, top, bottom);
+    // Colour at the top edge when the horizon lies above the view, at the split otherwise.
+    const float reach = row > top ? (split - top) / (row - top) : 1.0f;
+    batch_.Gradient({area.x, top, area.w, split - top}, ToSdl({sky.r, sky.g, sky.b, 1}),
+                    ToSdl(Color::Lerp(sky, horizon, reach)));
+    batch_.Rectangle({area.x, split, area.w, bottom - split}, ToSdl({horizon.r, horizon.g, horizon.b, 1}));
+    batch_.Flush(renderer);
+}
+
+void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
+                       bool shadows) {
+    const View view = MakeView(camera, scale, targetHeight);
 
     ground_.clear();
     shadows_.clear();

@@ -1,8 +1,9 @@
 #pragma once
 // Draws the shape renderers a camera sees, flat shaded with a fixed light, back to front: ground
-// planes first (face by face), then blob shadows when asked for, then the solids by the depth of
-// their centres. Faces turned away from the camera are skipped and faces crossing the near plane
-// are clipped.
+// planes first (the one farthest from the eye first, so that a line lying on the ground stays on
+// top of it), then blob shadows when asked for, then the solids by the depth of their centres.
+// Faces turned away from the camera are skipped and faces crossing the near plane are clipped.
+// Behind them all the camera's background is a sky that lightens towards the horizon.
 
 #include <SDL.h>
 
@@ -19,8 +20,12 @@ class ShapeRenderer;
 class SceneDrawer {
 public:
     SceneDrawer();
-    // Draws into a target of `targetWidth` x `targetHeight` pixels that shows the screen at `scale`.
+    // Draws into a target `targetHeight` pixels high that shows the screen at `scale`.
     void Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight, bool shadows);
+    // Fills the camera's pixel rect: its background colour at the top, blended `horizonGlow` of
+    // the way to white at the horizon and below it (0 gives a flat fill).
+    void DrawBackground(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
+                        float horizonGlow);
 
 private:
     struct Face {
@@ -29,6 +34,7 @@ private:
         int count;
     };
     struct View;
+    static View MakeView(const Camera& camera, float scale, int targetHeight);
     void AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out) const;
     void AddFace(const View& view, const Vector3 (&world)[3], Vector3 outward, SDL_Color color,
                  std::vector<Face>& out) const;

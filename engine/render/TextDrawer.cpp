@@ -3,6 +3,8 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -80,8 +82,8 @@ TextDrawer::Rendered& TextDrawer::Piece(const std::string& text, int pixelSize) 
     return piece;
 }
 
-void TextDrawer::Draw(const std::string& text, int pixelSize, Color color, TextAlignment alignment,
-                      SDL_FRect box) {
+void TextDrawer::Draw(const std::string& text, const TextStyle& style, SDL_FRect box, double degrees) {
+    const int pixelSize = style.pixelSize;
     if (text.empty() || pixelSize <= 0) return;
     TTF_Font* font = Font(pixelSize);
     const float lineHeight = static_cast<float>(TTF_FontLineSkip(font));
@@ -96,11 +98,36 @@ void TextDrawer::Draw(const std::string& text, int pixelSize, Color color, TextA
         start = end + 1;
     }
 
-    const int column = static_cast<int>(alignment) % 3;  // left, centre, right
-    const int row = static_cast<int>(alignment) / 3;     // top, middle, bottom
+    // Points of the unturned box to drawable pixels.
+    const SDL_FPoint centre{box.x + box.w / 2, box.y + box.h / 2};
+    const float cosine = static_cast<float>(std::cos(degrees * std::numbers::pi / 180));
+    const float sine = static_cast<float>(std::sin(degrees * std::numbers::pi / 180));
+    auto turn = [&](SDL_FPoint p) {
+        const float x = p.x - centre.x, y = p.y - centre.y;
+        return SDL_FPoint{centre.x + x * cosine - y * sine, centre.y + x * sine + y * cosine};
+    };
+    std::vector<SDL_FPoint> offsets;  // of the effect's copies, in pixels of the unturned box
+    const float d = style.effectPixels;
+    if (style.effect == TextEffect::Shadow) offsets = {{d, d}};
+    if (style.effect == TextEffect::Outline)
+        offsets = {{-d, -d}, {0, -d}, {d, -d}, {-d, 0}, {d, 0}, {-d, d}, {0, d}, {d, d}};
+
+    const int column = static_cast<int>(style.alignment) % 3;  // left, centre, right
+    const int row = static_cast<int>(style.alignment) / 3;     // top, middle, bottom
     const float blockHeight = lineHeight * static_cast<float>(lines.size());
     float y = box.y + (row == 0 ? 0 : row == 1 ? (box.h - blockHeight) / 2 : box.h - blockHeight);
-    const SDL_Color tint = ToSdl(color);
+    const SDL_Color tint = ToSdl(style.color), effectTint = ToSdl(style.effectColor);
+    auto copy = [&](const Rendered& piece, SDL_FPoint at, SDL_Color colour) {
+        SDL_SetTextureColorMod(piece.texture, colour.r, colour.g, colour.b);
+        SDL_SetTextureAlphaMod(piece.texture, colour.a);
+        const SDL_FRect where{at.x, at.y, static_cast<float>(piece.width), static_cast<float>(piece.height)};
+        if (degrees == 0) {
+            SDL_RenderCopyF(renderer_, piece.texture, nullptr, &where);
+            return;
+        }
+        const SDL_FPoint pivot{centre.x - at.x, centre.y - at.y};  // SDL turns about a point of the copy
+        SDL_RenderCopyExF(renderer_, piece.texture, nullptr, &where, degrees, &pivot, SDL_FLIP_NONE);
+    };
     for (const auto& runs : lines) {
         float width = 0;
         for (const Run& run : runs)
@@ -108,17 +135,15 @@ void TextDrawer::Draw(const std::string& text, int pixelSize, Color color, TextA
         float x = box.x + (column == 0 ? 0 : column == 1 ? (box.w - width) / 2 : box.w - width);
         for (const Run& run : runs) {
             if (run.sprite) {
-                DrawCoin(renderer_, {x + spriteSize / 2, y + lineHeight / 2}, spriteSize * 0.4f, color.a);
+                DrawCoin(renderer_, turn({x + spriteSize / 2, y + lineHeight / 2}), spriteSize * 0.4f,
+                         style.color.a);
                 x += spriteSize;
                 continue;
             }
-            Rendered& piece = Piece(run.text, pixelSize);
+            const Rendered& piece = Piece(run.text, pixelSize);
             if (piece.texture) {
-                SDL_SetTextureColorMod(piece.texture, tint.r, tint.g, tint.b);
-                SDL_SetTextureAlphaMod(piece.texture, tint.a);
-                const SDL_FRect where{x, y, static_cast<float>(piece.width),
-                                      static_cast<float>(piece.height)};
-                SDL_RenderCopyF(renderer_, piece.texture, nullptr, &where);
+                for (SDL_FPoint offset : offsets) copy(piece, {x + offset.x, y + offset.y}, effectTint);
+                copy(piece, {x, y}, tint);
             }
             x += static_cast<float>(piece.width);
         }

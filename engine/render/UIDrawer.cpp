@@ -24,73 +24,127 @@ void FindCanvases(const GameObject& object, std::vector<const Canvas*>& out) {
     for (const auto& child : object.Children()) FindCanvases(*child, out);
 }
 
-// Where the ray from `origin` at `angle` (radians, counter-clockwise from +x, y down flipped)
-// leaves the box.
-SDL_FPoint RayToEdge(SDL_FPoint origin, double angle, SDL_FRect box) {
-    const double dx = std::cos(angle), dy = -std::sin(angle);  // drawable y grows downwards
+// Where the ray from `origin` at `angle` (radians, counter-clockwise from +x) leaves the box
+// [0, width] x [0, height].
+Vector2 RayToEdge(Vector2 origin, double angle, float width, float height) {
+    const double dx = std::cos(angle), dy = std::sin(angle);
     double t = 1e30;
-    if (dx > 1e-9) t = std::min(t, (box.x + box.w - origin.x) / dx);
-    if (dx < -1e-9) t = std::min(t, (box.x - origin.x) / dx);
-    if (dy > 1e-9) t = std::min(t, (box.y + box.h - origin.y) / dy);
-    if (dy < -1e-9) t = std::min(t, (box.y - origin.y) / dy);
+    if (dx > 1e-9) t = std::min(t, (width - origin.x) / dx);
+    if (dx < -1e-9) t = std::min(t, -origin.x / dx);
+    if (dy > 1e-9) t = std::min(t, (height - origin.y) / dy);
+    if (dy < -1e-9) t = std::min(t, -origin.y / dy);
     return {origin.x + static_cast<float>(dx * t), origin.y + static_cast<float>(dy * t)};
+}
+
+// The outline of a rect with rounded corners, counter-clockwise, in its local space.
+std::vector<Vector2> RoundedOutline(float width, float height, float radius) {
+    constexpr int kStepsPerCorner = 6;
+    const Vector2 centres[4] = {{width - radius, radius},
+                                {width - radius, height - radius},
+                                {radius, height - radius},
+                                {radius, radius}};
+    std::vector<Vector2> points;
+    for (int corner = 0; corner < 4; ++corner)
+        for (int i = 0; i <= kStepsPerCorner; ++i) {
+            const double angle =
+                std::numbers::pi / 2 * (corner - 1 + static_cast<double>(i) / kStepsPerCorner);
+            points.push_back(centres[corner] + Vector2{radius * static_cast<float>(std::cos(angle)),
+                                                       radius * static_cast<float>(std::sin(angle))});
+        }
+    return points;
+}
+
+SDL_FPoint Drawable(Vector2 screen, int screenHeight) {
+    return {screen.x, static_cast<float>(screenHeight) - screen.y};
 }
 
 }  // namespace
 
-void UIDrawer::DrawImage(const Image& image, SDL_FRect box) {
+void UIDrawer::DrawImage(const Image& image, const Placement& at) {
     const SDL_Color color = ToSdl(image.color());
+    const float w = at.width, h = at.height;
+    auto fill = [&](const std::vector<Vector2>& local) {
+        std::vector<SDL_FPoint> points;
+        points.reserve(local.size());
+        for (Vector2 p : local) points.push_back(at.At(p.x, p.y));
+        batch_.Polygon(points, color);
+    };
     if (!image.filled() || image.fillAmount() >= 1) {
-        batch_.Rectangle(box, color);
+        const float radius = std::min({image.cornerRadius(), w / 2, h / 2});
+        if (radius > 0 && !image.filled())
+            fill(RoundedOutline(w, h, radius));
+        else
+            fill({{0, 0}, {w, 0}, {w, h}, {0, h}});
         return;
     }
-    const float fill = image.fillAmount();
-    SDL_FPoint origin{};
+    const float amount = image.fillAmount();
+    Vector2 origin;
     double start = 0, sweep = 0;  // radians, clockwise from `start`
     switch (image.fillMethod()) {
         case FillMethod::Horizontal:
-            batch_.Rectangle({box.x, box.y, box.w * fill, box.h}, color);
+            fill({{0, 0}, {w * amount, 0}, {w * amount, h}, {0, h}});
             return;
         case FillMethod::Vertical:
-            batch_.Rectangle({box.x, box.y + box.h * (1 - fill), box.w, box.h * fill}, color);
+            fill({{0, 0}, {w, 0}, {w, h * amount}, {0, h * amount}});
             return;
         case FillMethod::Radial90:  // from the bottom-left corner, up towards the right
-            origin = {box.x, box.y + box.h};
+            origin = {0, 0};
             start = std::numbers::pi / 2, sweep = std::numbers::pi / 2;
             break;
         case FillMethod::Radial180:  // from the bottom centre, left over the top to the right
-            origin = {box.x + box.w / 2, box.y + box.h};
+            origin = {w / 2, 0};
             start = std::numbers::pi, sweep = std::numbers::pi;
             break;
         case FillMethod::Radial360:  // from the centre, clockwise from the top
-            origin = {box.x + box.w / 2, box.y + box.h / 2};
+            origin = {w / 2, h / 2};
             start = std::numbers::pi / 2, sweep = 2 * std::numbers::pi;
             break;
     }
-    if (fill <= 0) return;
-    const int steps = std::max(2, static_cast<int>(std::ceil(90 * sweep / std::numbers::pi * fill)));
-    std::vector<SDL_FPoint> fan{origin};
-    for (int i = 0; i <= steps; ++i) fan.push_back(RayToEdge(origin, start - sweep * fill * i / steps, box));
-    for (std::size_t i = 2; i < fan.size(); ++i) batch_.Triangle(fan[0], fan[i - 1], fan[i], color);
+    if (amount <= 0) return;
+    const int steps = std::max(2, static_cast<int>(std::ceil(90 * sweep / std::numbers::pi * amount)));
+    const SDL_FPoint centre = at.At(origin.x, origin.y);
+    SDL_FPoint previous{};
+    for (int i = 0; i <= steps; ++i) {
+        const Vector2 edge = RayToEdge(origin, start - sweep * amount * i / steps, w, h);
+        const SDL_FPoint point = at.At(edge.x, edge.y);
+        if (i > 0) batch_.Triangle(centre, previous, point, color);
+        previous = point;
+    }
 }
 
-void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, float scaleFactor,
-                        int screenHeight) {
+void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int screenHeight) {
     if (!object.activeInHierarchy()) return;
     if (const UIRect* rect = object.GetComponent<UIRect>()) {
-        const Rect r = rect->screenRect();
-        const SDL_FRect box{r.x, static_cast<float>(screenHeight) - r.yMax(), r.width, r.height};
+        Vector2 corners[4];  // bottom left, top left, top right, bottom right
+        rect->GetScreenCorners(corners);
+        const Vector2 size = rect->size();
+        const SDL_FPoint origin = Drawable(corners[0], screenHeight);
+        const SDL_FPoint right = Drawable(corners[3], screenHeight), top = Drawable(corners[1], screenHeight);
+        auto perUnit = [&](SDL_FPoint to, float units) {
+            const float n = std::max(units, 1e-6f);
+            return SDL_FPoint{(to.x - origin.x) / n, (to.y - origin.y) / n};
+        };
+        const Placement at{origin, perUnit(right, size.x), perUnit(top, size.y), size.x, size.y};
         if (const Image* image = object.GetComponent<Image>(); image && image->enabled())
-            DrawImage(*image, box);
-        if (const Text* text = object.GetComponent<Text>(); text && text->enabled()) {
+            DrawImage(*image, at);
+        if (const Text* text = object.GetComponent<Text>(); text && text->enabled() && size.y > 0) {
             batch_.Flush(renderer);  // keep the drawing order
             // Pixels per UI unit as the rect shows on screen: follows the canvas and any scaling.
-            const float pixelsPerUnit = rect->size().y > 0 ? r.height / rect->size().y : scaleFactor;
-            text_.Draw(text->text(), static_cast<int>(std::lround(text->fontSize() * pixelsPerUnit)),
-                       text->color(), text->alignment(), box);
+            const float pixelsPerUnit = std::hypot(at.up.x, at.up.y);
+            const float width = size.x * std::hypot(at.right.x, at.right.y), height = size.y * pixelsPerUnit;
+            const SDL_FPoint centre = at.At(size.x / 2, size.y / 2);
+            const TextStyle style{static_cast<int>(std::lround(text->fontSize() * pixelsPerUnit)),
+                                  text->color(),
+                                  text->alignment(),
+                                  text->effect(),
+                                  text->effectColor(),
+                                  text->effectDistance() * pixelsPerUnit};
+            const double degrees = std::atan2(at.right.y, at.right.x) * 180 / std::numbers::pi;
+            text_.Draw(text->text(), style, {centre.x - width / 2, centre.y - height / 2, width, height},
+                       degrees);
         }
     }
-    for (const auto& child : object.Children()) DrawTree(renderer, *child, scaleFactor, screenHeight);
+    for (const auto& child : object.Children()) DrawTree(renderer, *child, screenHeight);
 }
 
 void UIDrawer::Draw(SDL_Renderer* renderer, int screenHeight) {
@@ -99,8 +153,7 @@ void UIDrawer::Draw(SDL_Renderer* renderer, int screenHeight) {
         for (const auto& root : scene->Roots()) FindCanvases(*root, canvases);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
-    for (const Canvas* canvas : canvases)
-        DrawTree(renderer, canvas->gameObject(), canvas->scaleFactor(), screenHeight);
+    for (const Canvas* canvas : canvases) DrawTree(renderer, canvas->gameObject(), screenHeight);
     batch_.Flush(renderer);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the UI canvases of the loaded scenes over the scene, lowest sorting order first, each in
 // hierarchy order: an object's Image, then its Text, then its children (a Button shows as its
-// Image and its label).
+// Image and its label). Every rect is drawn where its screen corners are, so the rotation and
+// scale of its transforms show.
 
 #include <SDL.h>
 
@@ -19,8 +20,17 @@ public:
     void Draw(SDL_Renderer* renderer, int screenHeight);
 
 private:
-    void DrawTree(SDL_Renderer* renderer, const GameObject& object, float scaleFactor, int screenHeight);
-    void DrawImage(const Image& image, SDL_FRect box);
+    // A rect on screen: maps points of its local space (x right, y up, origin at its bottom-left
+    // corner, UI units) to drawable pixels.
+    struct Placement {
+        SDL_FPoint origin, right, up;  // drawable pixels: the corner, and one UI unit along each side
+        float width, height;           // UI units
+        SDL_FPoint At(float x, float y) const {
+            return {origin.x + right.x * x + up.x * y, origin.y + right.y * x + up.y * y};
+        }
+    };
+    void DrawTree(SDL_Renderer* renderer, const GameObject& object, int screenHeight);
+    void DrawImage(const Image& image, const Placement& at);
 
     TextDrawer& text_;
     TriangleBatch batch_;

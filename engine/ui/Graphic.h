@@ -1,6 +1,7 @@
 #pragma once
 // Something drawn in a UI rect: the base of images and labels, with a colour whose alpha fades it.
 
+#include <algorithm>
 #include <string>
 
 #include "engine/Component.h"
@@ -36,15 +37,23 @@ public:
     void SetFillMethod(FillMethod method) { fillMethod_ = method; }
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount) { fillAmount_ = Mathf::Clamp01(amount); }  // kept in [0, 1]
+    // Rounds the corners of an unfilled image, in UI units; at most half the shorter side is used.
+    float cornerRadius() const { return cornerRadius_; }
+    void SetCornerRadius(float radius) { cornerRadius_ = std::max(0.0f, radius); }
 
 private:
     std::string sprite_;
     bool filled_ = false;
     FillMethod fillMethod_ = FillMethod::Horizontal;
     float fillAmount_ = 1.0f;
+    float cornerRadius_ = 0.0f;
 };
 
 enum class TextAlignment { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+
+// A copy of the glyphs behind a label that keeps it legible over a busy background: a drop shadow
+// offset down and right, or an outline all round, `distance` UI units wide.
+enum class TextEffect { None, Shadow, Outline };
 
 // A label. Inline tags such as "<sprite=0>" stay in the text for the renderer to resolve.
 class Text final : public Graphic {
@@ -55,11 +64,22 @@ public:
     void SetFontSize(float size) { fontSize_ = size; }
     TextAlignment alignment() const { return alignment_; }
     void SetAlignment(TextAlignment alignment) { alignment_ = alignment; }
+    TextEffect effect() const { return effect_; }
+    Color effectColor() const { return effectColor_; }
+    float effectDistance() const { return effectDistance_; }
+    void SetEffect(TextEffect effect, Color color = {0, 0, 0, 0.75f}, float distance = 2.0f) {
+        effect_ = effect;
+        effectColor_ = color;
+        effectDistance_ = distance;
+    }
 
 private:
     std::string text_;
     float fontSize_ = 36.0f;
     TextAlignment alignment_ = TextAlignment::Center;
+    TextEffect effect_ = TextEffect::None;
+    Color effectColor_{0, 0, 0, 0.75f};
+    float effectDistance_ = 2.0f;
 };
 
 }  // namespace Tessel

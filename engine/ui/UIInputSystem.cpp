@@ -10,7 +10,7 @@ namespace {
 bool Accepts(const Button& button, Vector2 point) {
     if (!button.interactable() || !button.isActiveAndEnabled()) return false;
     const UIRect* rect = button.GetComponent<UIRect>();
-    return rect && rect->screenRect().Contains(point);
+    return rect && rect->ContainsScreenPoint(point);
 }
 
 struct Pick {

@@ -52,20 +52,44 @@ void UIRect::GetWorldCorners(Vector3 corners[4]) const {
     corners[3] = toWorld.MultiplyPoint3x4({r.xMax(), r.yMin(), 0});
 }
 
-Rect UIRect::screenRect() const {
+void UIRect::GetScreenCorners(Vector2 corners[4]) const {
     const Canvas* root = canvas();
-    if (!root) return {};
+    if (!root) {
+        std::fill(corners, corners + 4, Vector2{});
+        return;
+    }
     const Camera* camera = root->screenCamera();
-    Vector3 corners[4];
-    GetWorldCorners(corners);
-    Vector2 min{Mathf::Infinity, Mathf::Infinity};
-    Vector2 max = -min;
-    for (const Vector3& corner : corners) {
-        const Vector2 screen = camera ? Vector2(camera->WorldToScreenPoint(corner)) : Vector2(corner);
-        min = {std::min(min.x, screen.x), std::min(min.y, screen.y)};
-        max = {std::max(max.x, screen.x), std::max(max.y, screen.y)};
+    Vector3 world[4];
+    GetWorldCorners(world);
+    for (int i = 0; i < 4; ++i)
+        corners[i] = camera ? Vector2(camera->WorldToScreenPoint(world[i])) : Vector2(world[i]);
+}
+
+Rect UIRect::screenRect() const {
+    Vector2 corners[4];
+    GetScreenCorners(corners);
+    Vector2 min = corners[0], max = corners[0];
+    for (const Vector2& corner : corners) {
+        min = {std::min(min.x, corner.x), std::min(min.y, corner.y)};
+        max = {std::max(max.x, corner.x), std::max(max.y, corner.y)};
     }
     return Rect::MinMax(min, max);
+}
+
+bool UIRect::ContainsScreenPoint(Vector2 point) const {
+    Vector2 corners[4];
+    GetScreenCorners(corners);
+    // Inside a convex quad: on the same side of all four edges, whichever way they wind. A point on
+    // an edge counts, as it does for Rect::Contains.
+    bool anyLeft = false, anyRight = false;
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 edge = corners[(i + 1) % 4] - corners[i], toPoint = point - corners[i];
+        const float side = edge.x * toPoint.y - edge.y * toPoint.x;
+        anyLeft = anyLeft || side > 0;
+        anyRight = anyRight || side < 0;
+    }
+    const Rect bounds = screenRect();
+    return !(anyLeft && anyRight) && bounds.width > 0 && bounds.height > 0;
 }
 
 Canvas* UIRect::canvas() const {

@@ -34,9 +34,14 @@ public:
     Rect rect() const;
     // The four corners in world space: bottom left, top left, top right, bottom right.
     void GetWorldCorners(Vector3 corners[4]) const;
-    // The bounding rectangle of the corners in screen pixels, through the canvas it lies in (an
-    // overlay canvas's world space is screen pixels). Zero size outside any canvas.
+    // The four corners in screen pixels, in the same order, through the canvas the rect lies in (an
+    // overlay canvas's world space is screen pixels): rotated and scaled as its transforms are. All
+    // zero outside any canvas.
+    void GetScreenCorners(Vector2 corners[4]) const;
+    // The bounding rectangle of the screen corners. Zero size outside any canvas.
     Rect screenRect() const;
+    // Whether a screen point lies inside the rect as it is drawn (rotation included).
+    bool ContainsScreenPoint(Vector2 point) const;
     // The canvas this rect lies in (on its object or a parent); null outside any canvas.
     Canvas* canvas() const;
 

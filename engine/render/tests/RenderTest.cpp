@@ -42,6 +42,7 @@ protected:
         cameraObject.transform().SetPosition({0, 0, -10});
         camera = &cameraObject.AddComponent<Camera>();
         camera->SetBackgroundColor(kBackground);
+        renderer.SetSkyGradient(0);  // a flat background, so that every pixel of it is known
     }
 
     ShapeRenderer& AddShape(PrimitiveShape shape, Vector3 position, Vector3 size, Color color) {
