@@ -243,6 +243,115 @@ TEST_F(Render, TextIsDrawnWithItsSpriteTagsAsCoins) {
     EXPECT_GT(CountPixels(frame, taggedRect, IsGold), 30);
 }
 
+TEST_F(Render, TheSkyLightensFromItsTopToTheHorizonWhereverTheCameraLooks) {
+    renderer.SetSkyGradient(0.5f);  // blue at the top to (0.5, 0.5, 1) at the horizon
+    for (float pitch : {0.0f, -12.0f, 15.0f}) {
+        camera->transform().SetEulerAngles({pitch, 0, 0});
+        const FrameCapture frame = Frame();
+        const Vector3 eye = camera->transform().position();
+        const int horizon = static_cast<int>(camera->WorldToScreenPoint(eye + Vector3{0, 0, 1000}).y);
+        ASSERT_GT(horizon, 10) << pitch;
+        ASSERT_LT(horizon, kHeight - 10) << pitch;
+        const Pixel top = frame.At(kWidth / 2, kHeight - 1), below = frame.At(kWidth / 2, horizon - 3);
+        const Pixel between = frame.At(kWidth / 2, (horizon + kHeight) / 2);
+        EXPECT_LT(top.r, 8 + 128 * 10 / (kHeight - horizon)) << pitch;
+        EXPECT_EQ(top.b, 255) << pitch;
+        EXPECT_NEAR(below.r, 128, 2) << pitch;
+        EXPECT_EQ(below, frame.At(kWidth / 2, 2)) << pitch;
+        EXPECT_NEAR(between.r, 64, 6) << pitch;
+    }
+}
+
+TEST_F(Render, AHigherGroundPlaneStaysOnTopOfALowerOneHoweverFarAway) {
+    AddShape(PrimitiveShape::Plane, {0, -5, 0}, {100, 1, 100}, Color::Green());
+    AddShape(PrimitiveShape::Plane, {0, -4.99f, 30}, {100, 1, 20}, Color::Red());  // a line on the ground
+    const FrameCapture frame = Frame();
+    const Vector3 onLine = camera->WorldToScreenPoint({0, -4.99f, 30});
+    const Vector3 onGround = camera->WorldToScreenPoint({0, -5, 5});
+    EXPECT_TRUE(IsReddish(frame.At(static_cast<int>(onLine.x), static_cast<int>(onLine.y))));
+    EXPECT_GT(frame.At(static_cast<int>(onGround.x), static_cast<int>(onGround.y)).g, 120);
+}
+
+// A 40 x 10 image at the centre of the screen, turned and scaled by its transform: which points
+// (from the screen centre) it covers.
+struct PoseCase {
+    const char* name;
+    float degrees;
+    Vector3 scale;
+    Vector2 covered, uncovered;
+};
+class RenderPose : public Render, public ::testing::WithParamInterface<PoseCase> {};
+
+TEST_P(RenderPose, AnImageIsDrawnTurnedAndScaledAboutItsPivot) {
+    auto& child = AddCanvasChild({0, 0}, {40, 10});
+    child.AddComponent<Image>().SetColor(Color::Green());
+    child.transform().SetLocalEulerAngles({0, 0, GetParam().degrees});
+    child.transform().SetLocalScale(GetParam().scale);
+    const FrameCapture frame = Frame();
+    auto at = [&](Vector2 offset) {
+        return frame.At(kWidth / 2 + static_cast<int>(offset.x), kHeight / 2 + static_cast<int>(offset.y));
+    };
+    EXPECT_TRUE(IsGreen(at(GetParam().covered)));
+    EXPECT_TRUE(IsBackground(at(GetParam().uncovered)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, RenderPose,
+                         ::testing::Values(PoseCase{"Unturned", 0, Vector3::One(), {15, 0}, {0, 8}},
+                                           PoseCase{"QuarterTurn", 90, Vector3::One(), {0, 15}, {15, 0}},
+                                           // Inside the turned rect's bounding box, but off the rect itself.
+                                           PoseCase{"EighthTurn", 45, Vector3::One(), {10, 10}, {10, -10}},
+                                           PoseCase{"Widened", 0, {2, 1, 1}, {35, 0}, {45, 0}},
+                                           PoseCase{"Shrunk", 0, {0.5f, 0.5f, 1}, {8, 0}, {12, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Render, ARoundedImageLeavesItsCornersOut) {
+    auto& child = AddCanvasChild({0, 0}, {60, 60});
+    auto& image = child.AddComponent<Image>();
+    image.SetColor(Color::Green());
+    image.SetCornerRadius(20);
+    const FrameCapture frame = Frame();
+    const int left = kWidth / 2 - 30, bottom = kHeight / 2 - 30;
+    EXPECT_TRUE(IsBackground(frame.At(left + 2, bottom + 2)));
+    EXPECT_TRUE(IsBackground(frame.At(left + 57, bottom + 57)));
+    EXPECT_TRUE(IsGreen(frame.At(left + 2, bottom + 30)));
+    EXPECT_TRUE(IsGreen(frame.At(left + 30, bottom + 57)));
+}
+
+bool IsDark(Pixel p) {
+    return p.r < 40 && p.g < 40 && p.b < 90;
+}
+
+TEST_F(Render, ATextShadowOrOutlineDarkensAroundTheGlyphsOnly) {
+    const struct {
+        TextEffect effect;
+        bool dark;
+    } cases[] = {{TextEffect::None, false}, {TextEffect::Shadow, true}, {TextEffect::Outline, true}};
+    for (const auto& c : cases) {
+        auto& child = AddCanvasChild({0, 0}, {150, 40});
+        auto& text = child.AddComponent<Text>();
+        text.SetText("Hello");
+        text.SetFontSize(28);
+        text.SetEffect(c.effect, Color::Black(), 2);
+        const FrameCapture frame = Frame();
+        const Rect r = child.GetComponent<UIRect>()->screenRect();
+        EXPECT_GT(CountPixels(frame, r, IsLit), 30) << static_cast<int>(c.effect);
+        EXPECT_EQ(CountPixels(frame, r, IsDark) > 20, c.dark) << static_cast<int>(c.effect);
+        child.SetActive(false);
+    }
+}
+
+TEST_F(Render, TurnedTextRunsAlongItsRect) {
+    auto& child = AddCanvasChild({0, 0}, {100, 24});
+    auto& text = child.AddComponent<Text>();
+    text.SetText("WWWWWW");
+    text.SetFontSize(20);
+    child.transform().SetLocalEulerAngles({0, 0, 90});
+    const FrameCapture frame = Frame();
+    const float cx = kWidth / 2.0f, cy = kHeight / 2.0f;
+    EXPECT_GT(CountPixels(frame, {cx - 12, cy - 50, 24, 100}, IsLit), 100);
+    EXPECT_EQ(CountPixels(frame, {cx - 50, cy - 10, 36, 20}, IsLit), 0);  // where it ran unturned
+}
+
 TEST(RenderScreenshot, TheLastFrameIsWrittenAsPngWhenTheRunEnds) {
     Testing::TempFolder folder;
     const auto file = folder.path() / "last.png";

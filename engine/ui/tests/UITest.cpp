@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ParticleEffect.h"
+#include "engine/ui/UIInputSystem.h"
 #include "engine/ui/UIRect.h"
 
 using namespace Tessel;
@@ -146,6 +147,33 @@ TEST_F(UITest, StretchedRectFollowsItsParent) {
     EXPECT_EQ(rect.size(), (Vector2{1040, 960}));
     EXPECT_EQ(rect.screenRect(), (Rect{20, 0, 1040, 960}));
 }
+
+// The 200 x 100 button turned and scaled by its transform: which points (from its centre) hit it.
+struct PoseCase {
+    const char* name;
+    float degrees;
+    Vector3 scale;
+    Vector2 hit, miss;
+};
+class UIPoses : public UITest, public ::testing::WithParamInterface<PoseCase> {};
+
+TEST_P(UIPoses, AButtonIsHitWhereItIsDrawnTurnedAndScaled) {
+    int clicks = 0;
+    Button& button = MakeButton(MakeCanvas("Canvas"), "Button", &clicks);
+    button.transform().SetLocalEulerAngles({0, 0, GetParam().degrees});
+    button.transform().SetLocalScale(GetParam().scale);
+    const Vector2 centre{540, 960};
+    EXPECT_EQ(UIInputSystem::ButtonAt(centre + GetParam().hit), &button);
+    EXPECT_EQ(UIInputSystem::ButtonAt(centre + GetParam().miss), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(UI, UIPoses,
+                         ::testing::Values(PoseCase{"Unturned", 0, Vector3::One(), {95, 45}, {0, 55}},
+                                           PoseCase{"QuarterTurn", 90, Vector3::One(), {0, 95}, {95, 0}},
+                                           // Inside the turned rect's bounding box, but off the rect itself.
+                                           PoseCase{"EighthTurn", 45, Vector3::One(), {60, 60}, {50, -50}},
+                                           PoseCase{"Doubled", 0, {2, 2, 1}, {190, 90}, {210, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UITest, ParticleEffectStopsAfterItsDurationUnlessItLoops) {
     GameObject& object = GameObject::Create("Confetti");
