@@ -498,9 +498,11 @@ void BuildLevel(const LevelDefinition& level) {
 
     // Ground, zero line and scenery.
     const float groundStart = -6;
-    Shape("Ground", {0, -0.5f, groundStart + level.groundLength / 2}, PrimitiveShape::Box,
-          {24, 1, level.groundLength}, level.ground, IDOfLayer::Ground)
-        .AddComponent<Tessel::BoxCollider>(Vector3{24, 1, level.groundLength})
+    // Drawn as a plane, so that the lines on it show and shapes cast their shadows onto it; solid as
+    // a slab a metre thick below it.
+    Shape("Ground", {0, 0, groundStart + level.groundLength / 2}, PrimitiveShape::Plane, {24, 1, level.groundLength},
+          level.ground, IDOfLayer::Ground)
+        .AddComponent<Tessel::BoxCollider>(Vector3{24, 1, level.groundLength}, Vector3{0, -0.5f, 0})
         .SetMaterial({0.9f, 0.05f});
     GameObject& pointZero = WorldObject("PointZero", {0, 0, 0});
     GameObject& zeroLine = Shape("ZeroLine", {0, 0.02f, level.zeroLineDistance}, PrimitiveShape::Plane,
