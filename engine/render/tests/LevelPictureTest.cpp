@@ -32,9 +32,9 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-class LevelPicture : public ::testing::Test {
+class RenderLevel : public ::testing::Test {
 protected:
-    LevelPicture() {
+    RenderLevel() {
         QualitySettings::SetLevels({{"High"}}, 0);
         Game::AddLevelScenes(engine);
         engine.SetInputSource(input);
@@ -102,7 +102,7 @@ bool InsideAnyVisibleUI(Vector2 point) {
     return false;
 }
 
-TEST_F(LevelPicture, TheGroundLiesWhereTheMainCameraProjectsIt) {
+TEST_F(RenderLevel, TheGroundLiesWhereTheMainCameraProjectsIt) {
     StepToAiming();
     const ShapeRenderer* ground = nullptr;
     auto area = [](const ShapeRenderer& s) { return s.size().x * s.size().z; };
@@ -130,7 +130,7 @@ TEST_F(LevelPicture, TheGroundLiesWhereTheMainCameraProjectsIt) {
     EXPECT_GE(groundShaded, seen * 3 / 4) << groundShaded << " of " << seen;
 }
 
-TEST_F(LevelPicture, TheGaugeAndItsTurnedNeedleAreDrawnWhereTheirRectsAre) {
+TEST_F(RenderLevel, TheGaugeAndItsTurnedNeedleAreDrawnWhereTheirRectsAre) {
     StepToAiming();
     Game::GaugeController& gauge = *Game::GaugeController::Instance();
     const Rect box = gauge.GetComponent<UIRect>()->screenRect();
@@ -172,7 +172,7 @@ TEST_F(LevelPicture, TheGaugeAndItsTurnedNeedleAreDrawnWhereTheirRectsAre) {
     EXPECT_EQ(At(withNeedle, offNeedle), At(withoutNeedle, offNeedle));
 }
 
-TEST_F(LevelPicture, AClickAtTheCentreOfTheWinScreensButtonLoadsTheNextLevel) {
+TEST_F(RenderLevel, AClickAtTheCentreOfTheWinScreensButtonLoadsTheNextLevel) {
     StepToAiming();
     Game::EndScreenController& end = *Game::EndScreenController::Instance();
     end.Finish(true);
