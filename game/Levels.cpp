@@ -174,14 +174,15 @@ std::pair<GameObject*, Tessel::Text*> EndScreen(const EndScreenLabels& labels, T
                                                 const std::function<void(Tessel::Button&)>& bind) {
     GameObject& screen = FullScreen(labels.screenName, canvas, labels.tint);
     GameObject& panel = UIObject("Panel", screen.transform(), {0.5f, 0.3f}, {0.5f, 0.5f}, {920, 520}, {0, 0});
-    AddImage(panel, panelColor);
+    AddImage(panel, panelColor).SetCornerRadius(40);
     AddText(Centred("Title", panel.transform(), {880, 160}, {0, 150}), labels.title, 110,
-            Tessel::TextAlignment::Center, labels.titleColor);
+            Tessel::TextAlignment::Center, labels.titleColor)
+        .SetEffect(Tessel::TextEffect::Shadow, {0, 0, 0, 0.8f}, 5);
     Tessel::Text& distance = AddText(Centred("DistanceReached", panel.transform(), {880, 100}, {0, 20}), "", 60);
     // Anchored to the screen, not the panel, so that its place is known from the screen size alone.
     GameObject& button = UIObject(labels.buttonName, screen.transform(), {0.5f, 0.22f}, {0.5f, 0.5f}, {600, 170},
                                   {0, 0});
-    AddImage(button, buttonColor);
+    AddImage(button, buttonColor).SetCornerRadius(48);
     bind(button.AddComponent<Tessel::Button>());
     AddText(Centred("Label", button.transform(), {600, 170}), labels.buttonLabel, 72, Tessel::TextAlignment::Center,
             buttonTextColor);
@@ -193,7 +194,7 @@ std::pair<GameObject*, Tessel::Text*> EndScreen(const EndScreenLabels& labels, T
 // thin needle turning about its base.
 void BuildGauge(Transform& canvas, StrengthUIController& strengthUI) {
     GameObject& gauge = UIObject("Gauge", canvas, {0.5f, 0}, {0.5f, 0}, {760, 420}, {0, 0});
-    AddImage(gauge, panelColor);
+    AddImage(gauge, panelColor).SetCornerRadius(36);
     GameObject& dial = UIObject("Dial", gauge.transform(), {0.5f, 0}, {0.5f, 0}, {680, 340}, {0, 40});
 
     // Radial fills sweep from the left, so each zone is laid over the ones before it up to its right
@@ -235,10 +236,10 @@ StrengthUIController& BuildStrengthMeter(Transform& canvas) {
         const float side = i < segmentsPerHalf ? -1.0f : 1.0f;
         const float x = side * (centreGap / 2 + lampWidth / 2 + pitch * static_cast<float>(fromCentre));
         GameObject& segment = Centred("Segment", meter.transform(), {lampWidth, 40}, {x, 0});
-        AddImage(segment, {0.25f, 0.25f, 0.3f, 0.9f});
+        AddImage(segment, {0.25f, 0.25f, 0.3f, 0.9f}).SetCornerRadius(12);
         GameObject& lit = Centred("Lit", segment.transform(), {lampWidth, 40});
         const float heat = static_cast<float>(fromCentre) / (segmentsPerHalf - 1);
-        AddImage(lit, Color::Lerp(Color::Yellow(), Color::Red(), heat));
+        AddImage(lit, Color::Lerp(Color::Yellow(), Color::Red(), heat)).SetCornerRadius(12);
         auto& part = segment.AddComponent<StrengthPart>();
         part.enabledPart = &lit;
         if (i == 0 || i == segments - 1)
@@ -318,7 +319,7 @@ SoundManager& BuildSoundManager() {
 // The sound switch in the top right corner, showing the stored state.
 void BuildSoundButton(Transform& canvas, SoundManager& sound) {
     GameObject& button = UIObject("SoundButton", canvas, {1, 1}, {1, 1}, {220, 110}, {-40, -40});
-    AddImage(button, panelColor);
+    AddImage(button, panelColor).SetCornerRadius(24);
     const Tessel::Ref<SoundManager> manager(&sound);
     button.AddComponent<Tessel::Button>().onClick().AddPersistentListener([manager] {
         if (!manager) return;
@@ -328,12 +329,12 @@ void BuildSoundButton(Transform& canvas, SoundManager& sound) {
     const bool on = Tessel::Store().GetInt(KeyValueKeys::IsSoundEnabled, 1) > 0;
     GameObject& onImage =
         Centred("SoundOn", button.transform(), {200, 90});
-    AddImage(onImage, {0.2f, 0.6f, 0.3f, 1});
+    AddImage(onImage, {0.2f, 0.6f, 0.3f, 1}).SetCornerRadius(18);
     AddText(onImage, "Sound", 44, Tessel::TextAlignment::Center);
     onImage.SetActive(on);
     GameObject& offImage =
         Centred("SoundOff", button.transform(), {200, 90});
-    AddImage(offImage, {0.35f, 0.35f, 0.35f, 1});
+    AddImage(offImage, {0.35f, 0.35f, 0.35f, 1}).SetCornerRadius(18);
     AddText(offImage, "Muted", 44, Tessel::TextAlignment::Center, Color::Gray());
     offImage.SetActive(!on);
     sound.soundOnImg = &onImage;
@@ -619,9 +620,11 @@ void BuildLevel(const LevelDefinition& level) {
     canvasObject.AddComponent<UIRect>();
     canvasObject.AddComponent<Tessel::Canvas>().SetReferenceResolution(referenceScreen, 0);
     Transform& canvas = canvasObject.transform();
-    root.AddComponent<AimingHelp>().hint = &AddText(
+    Tessel::Text& hint = AddText(
         UIObject("AimHint", canvas, {0.5f, 0}, {0.5f, 0}, {1040, 90}, {0, 520}),
-        "Tap, click or press Space when the needle is upright", 40).gameObject();
+        "Tap, click or press Space when the needle is upright", 40);
+    hint.SetEffect(Tessel::TextEffect::Outline, {0, 0, 0, 0.8f}, 3);
+    root.AddComponent<AimingHelp>().hint = &hint.gameObject();
 
     StrengthUIController& strengthUI = BuildStrengthMeter(canvas);
     BuildGauge(canvas, strengthUI);
@@ -650,6 +653,7 @@ void BuildLevel(const LevelDefinition& level) {
     // on a win.
     GameObject& readOut = UIObject("Distance", canvas, {0.5f, 1}, {0.5f, 1}, {440, 200}, {0, -300});
     auto& label = AddText(readOut, "", 72, Tessel::TextAlignment::Center, {1, 0.95f, 0.6f, 1});
+    label.SetEffect(Tessel::TextEffect::Outline, {0.1f, 0.1f, 0.15f, 0.9f}, 4);
     auto& distance = readOut.AddComponent<DistanceController>();
     distance.distanceText = &label;
     distance.projectile = &bagTransform;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/GameObject.h"
+#include "engine/animation/Animator.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "game/CoinsPanel.h"
@@ -38,6 +40,40 @@ TEST(GameLevelFeedback, AWonLevelPlaysItsSoundsAndPaysTheDistanceInCoinsOverTheB
         }
     EXPECT_EQ(labels, 1);
     EXPECT_TRUE(sound.EngineAS().isPlaying());  // a win keeps the loops
+}
+
+TEST(GameLevelFeedback, TheLandingSoundPlaysWhenTheThrownBodyFirstTouchesTheGround) {
+    LevelFixture level;
+    SoundManager& sound = *SoundManager::Instance();
+    const auto landingPlays = [&] {
+        for (int i = 0; i < SoundManager::gameplaySourceCount; ++i) {
+            const Tessel::AudioSource& source = sound.GameplayAS(i);
+            if (source.isPlaying() &&
+                (source.clip() == sound.sounds->carLanding || source.clip() == sound.sounds->carLanding2))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(level.StepUntil([&] { return level.Phase() == GameState::BeforeShot; }, 1));
+    ThrowingController::Instance()->Shoot(0.9f);
+    ASSERT_TRUE(level.StepUntil([&] { return level.Phase() == GameState::AfterShot; }, 10));
+    EXPECT_FALSE(landingPlays()) << "not while the body is in the hand or in the air";
+
+    ASSERT_TRUE(level.StepUntil(landingPlays, 10));
+    EXPECT_EQ(level.Phase(), GameState::AfterShot) << "on the touch, not at the end of the level";
+    EXPECT_LT(ThrowingController::Instance()->bag->transform().position().y, 0.5f);
+}
+
+TEST(GameLevelFeedback, TheVideoCaptionFadesInAndOutWithItsKey) {
+    LevelFixture level;
+    auto* caption = Tessel::GameObject::Find("TextForVideo")->GetComponent<Tessel::Text>();
+    EXPECT_EQ(caption->alpha(), 0.0f);
+    level.input->KeyAt(10, Tessel::KeyCode::V);
+    level.input->KeyAt(60, Tessel::KeyCode::V);
+    level.engine.StepFrames(50, LevelFixture::frame);
+    EXPECT_FLOAT_EQ(caption->alpha(), 1.0f);
+    level.engine.StepFrames(50, LevelFixture::frame);
+    EXPECT_FLOAT_EQ(caption->alpha(), 0.0f);
 }
 
 TEST(GameLevelFeedback, TheSoundButtonSwitchesTheStoredSettingAndItsImagesAcrossAReload) {
