@@ -23,12 +23,6 @@ void TriangleBatch::Rectangle(SDL_FRect r, SDL_Color color) {
     Polygon({{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}}, color);
 }
 
-void TriangleBatch::Gradient(SDL_FRect r, SDL_Color top, SDL_Color bottom) {
-    const SDL_Vertex a{{r.x, r.y}, top, {0, 0}}, b{{r.x + r.w, r.y}, top, {0, 0}};
-    const SDL_Vertex c{{r.x + r.w, r.y + r.h}, bottom, {0, 0}}, d{{r.x, r.y + r.h}, bottom, {0, 0}};
-    vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
-}
-
 void TriangleBatch::Disc(SDL_FPoint center, float radius, SDL_Color color) {
     constexpr double kTolerance = 0.25;  // pixels between a side's middle and the circle
     const int segments =

@@ -18,8 +18,6 @@ public:
     // A convex polygon, as a fan from its first point.
     void Polygon(const std::vector<SDL_FPoint>& points, SDL_Color color);
     void Rectangle(SDL_FRect rect, SDL_Color color);
-    // Shaded evenly from `top` along its upper edge to `bottom` along its lower one.
-    void Gradient(SDL_FRect rect, SDL_Color top, SDL_Color bottom);
     // As many sides as keep each within a quarter pixel of the true circle.
     void Disc(SDL_FPoint center, float radius, SDL_Color color);
     // Draws what was added and empties the batch.

@@ -57,6 +57,25 @@ int ClipNear(const Vector3* in, int count, float near, Vector3* out) {
     return n;
 }
 
+// Shades `area` from `top` along its upper edge to `bottom` along its lower one, in bands of one
+// colour about a level apart: the software renderer fills rectangles far faster than it shades
+// across a triangle, and no banding shows.
+void FillBands(SDL_Renderer* renderer, SDL_FRect area, SDL_Color top, SDL_Color bottom) {
+    const int steps =
+        std::max({std::abs(top.r - bottom.r), std::abs(top.g - bottom.g), std::abs(top.b - bottom.b), 1});
+    const int bands = std::clamp(std::min(steps, static_cast<int>(area.h)), 1, 64);
+    auto mix = [](Uint8 a, Uint8 b, float t) { return static_cast<Uint8>(std::lround(a + (b - a) * t)); };
+    for (int i = 0; i < bands; ++i) {
+        const float t = bands == 1 ? 0 : static_cast<float>(i) / static_cast<float>(bands - 1);
+        const float y0 = area.y + area.h * static_cast<float>(i) / static_cast<float>(bands);
+        const float y1 = area.y + area.h * static_cast<float>(i + 1) / static_cast<float>(bands);
+        SDL_SetRenderDrawColor(renderer, mix(top.r, bottom.r, t), mix(top.g, bottom.g, t),
+                               mix(top.b, bottom.b, t), 255);
+        const SDL_FRect band{area.x, y0, area.w, y1 - y0};
+        SDL_RenderFillRectF(renderer, &band);
+    }
+}
+
 }  // namespace
 
 struct SceneDrawer::View {
@@ -78,7 +97,7 @@ struct SceneDrawer::View {
 };
 
 SceneDrawer::SceneDrawer()
-    : box_(MakeBox()), sphere_(MakeSphere(24, 14)), plane_{{-.5f, 0, -.5f}, {.5f, 0, -.5f}, {.5f, 0, .5f},
+    : box_(MakeBox()), sphere_(MakeSphere(20, 12)), plane_{{-.5f, 0, -.5f}, {.5f, 0, -.5f}, {.5f, 0, .5f},
                                                            {-.5f, 0, -.5f}, {.5f, 0, .5f},  {-.5f, 0, .5f}} {}
 
 namespace {
@@ -172,7 +191,7 @@ void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float 
                             std::vector<Face>& out) const {
     const Vector3 c = shape.boundsCenter();
     const float radius = shape.boundsRadius() * 0.7f;
-    constexpr int kSegments = 20;
+    constexpr int kSegments = 16;
     for (int i = 0; i < kSegments; ++i) {
         auto rim = [&](int k) {
             const double a = 2 * std::numbers::pi * k / kSegments;
@@ -224,10 +243,12 @@ void SceneDrawer::DrawBackground(SDL_Renderer* renderer, const Camera& camera, f
     const float split = std::clamp(row, top, bottom);
     // Colour at the top edge when the horizon lies above the view, at the split otherwise.
     const float reach = row > top ? (split - top) / (row - top) : 1.0f;
-    batch_.Gradient({area.x, top, area.w, split - top}, ToSdl({sky.r, sky.g, sky.b, 1}),
-                    ToSdl(Color::Lerp(sky, horizon, reach)));
-    batch_.Rectangle({area.x, split, area.w, bottom - split}, ToSdl({horizon.r, horizon.g, horizon.b, 1}));
-    batch_.Flush(renderer);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    FillBands(renderer, {area.x, top, area.w, split - top}, ToSdl({sky.r, sky.g, sky.b, 1}),
+              ToSdl(Color::Lerp(sky, horizon, reach)));
+    FillBands(renderer, {area.x, split, area.w, bottom - split}, ToSdl({horizon.r, horizon.g, horizon.b, 1}),
+              ToSdl({horizon.r, horizon.g, horizon.b, 1}));
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
 void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
