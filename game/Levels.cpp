@@ -622,7 +622,7 @@ void BuildLevel(const LevelDefinition& level) {
     Transform& canvas = canvasObject.transform();
     Tessel::Text& hint = AddText(
         UIObject("AimHint", canvas, {0.5f, 0}, {0.5f, 0}, {1040, 90}, {0, 520}),
-        "Tap, click or press Space when the needle is upright", 40);
+        "Tap, click or press Space when the needle is upright", 36);
     hint.SetEffect(Tessel::TextEffect::Outline, {0, 0, 0, 0.8f}, 3);
     root.AddComponent<AimingHelp>().hint = &hint.gameObject();
 

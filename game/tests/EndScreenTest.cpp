@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/DebugLog.h"
 #include "engine/Scene.h"
+#include "engine/Application.h"
 #include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRect.h"
@@ -106,6 +109,45 @@ TEST(GameNextLevelButton, FindsItsButtonOrLogsThatThereIsNone) {
     EXPECT_EQ(ActiveIndex(), 0);
     EXPECT_FALSE(before);  // reloaded: a new scene with new objects
 }
+
+// Every shown rect of the level's UI lies on the screen, except the hand, which follows the pointer.
+void ExpectOnScreen(const Tessel::GameObject& object, Tessel::Vector2 screen, const std::string& path) {
+    if (!object.activeInHierarchy() || object.name() == "Hand") return;
+    const std::string here = path + "/" + object.name();
+    if (const auto* rect = object.GetComponent<Tessel::UIRect>()) {
+        const Tessel::Rect r = rect->screenRect();
+        constexpr float slack = 0.5f;  // rounding of the scale
+        EXPECT_TRUE(r.x >= -slack && r.y >= -slack && r.xMax() <= screen.x + slack && r.yMax() <= screen.y + slack)
+            << here << " at " << r.x << ", " << r.y << " size " << r.width << " x " << r.height;
+    }
+    for (const auto& child : object.Children()) ExpectOnScreen(*child, screen, here);
+}
+
+class GameLevelLayout : public ::testing::TestWithParam<Tessel::Vector2> {};
+
+TEST_P(GameLevelLayout, FitsPortraitScreensWhileAimingAndOnTheEndScreen) {
+    LevelFixture level;
+    const Tessel::Vector2 screen = GetParam();
+    // The screen the window gives, known when the level is built.
+    Tessel::Screen::SetResolution(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    level.engine.LoadScene(0);
+    level.engine.StepSeconds(2.0, LevelFixture::frame);  // the gauge has slid in
+    const Tessel::GameObject& canvas = *Tessel::GameObject::Find("Canvas");
+    ExpectOnScreen(canvas, screen, "");
+
+    EndScreenController::Instance()->Finish(true);
+    level.engine.StepSeconds(0.6, LevelFixture::frame);  // the distance read-out has slid up
+    ASSERT_TRUE(Tessel::GameObject::Find("NextLevelButton")->activeInHierarchy());
+    ExpectOnScreen(canvas, screen, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GameLevelLayout,
+                         ::testing::Values(Tessel::Vector2{1080, 1920}, Tessel::Vector2{648, 1152},
+                                           Tessel::Vector2{480, 1000}, Tessel::Vector2{768, 1024}),
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(info.param.x)) + "x" +
+                                    std::to_string(static_cast<int>(info.param.y));
+                         });
 
 }  // namespace
 }  // namespace Game
