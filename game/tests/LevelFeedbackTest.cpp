@@ -7,6 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/CoinsPanel.h"
 #include "game/DistanceController.h"
+#include "game/GaugeController.h"
 #include "game/KeyValueKeys.h"
 #include "game/SoundManager.h"
 #include "game/ThrowingController.h"
@@ -62,6 +63,23 @@ TEST(GameLevelFeedback, TheLandingSoundPlaysWhenTheThrownBodyFirstTouchesTheGrou
     ASSERT_TRUE(level.StepUntil(landingPlays, 10));
     EXPECT_EQ(level.Phase(), GameState::AfterShot) << "on the touch, not at the end of the level";
     EXPECT_LT(ThrowingController::Instance()->bag->transform().position().y, 0.5f);
+}
+
+TEST(GameLevelFeedback, TheAimHintShowsUntilTheSpaceKeyPressesLikeThePointer) {
+    LevelFixture level;
+    Tessel::GameObject& hint = *Tessel::GameObject::Find("AimHint");
+    level.engine.Step(LevelFixture::frame);
+    EXPECT_FALSE(hint.activeSelf()) << "not before aiming";
+    ASSERT_TRUE(level.StepUntil([&] { return level.Phase() == GameState::BeforeShot; }, 1));
+    level.engine.Step(LevelFixture::frame);
+    EXPECT_TRUE(hint.activeSelf());
+
+    level.input->KeyAt(Tessel::Time::frameCount() + 1, Tessel::KeyCode::Space);
+    level.engine.StepFrames(2, LevelFixture::frame);
+    EXPECT_TRUE(GaugeController::Instance()->WasShot());
+    level.engine.Step(LevelFixture::frame);
+    EXPECT_FALSE(hint.activeSelf());
+    EXPECT_TRUE(level.StepUntil([&] { return level.Phase() == GameState::AfterShot; }, 10));
 }
 
 TEST(GameLevelFeedback, TheVideoCaptionFadesInAndOutWithItsKey) {
