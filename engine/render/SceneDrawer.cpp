@@ -65,15 +65,38 @@ void FillBands(SDL_Renderer* renderer, SDL_FRect area, SDL_Color top, SDL_Color 
         std::max({std::abs(top.r - bottom.r), std::abs(top.g - bottom.g), std::abs(top.b - bottom.b), 1});
     const int bands = std::clamp(std::min(steps, static_cast<int>(area.h)), 1, 64);
     auto mix = [](Uint8 a, Uint8 b, float t) { return static_cast<Uint8>(std::lround(a + (b - a) * t)); };
+    // Whole rows, each band starting where the last one ended: fractional edges leave seams.
+    const int top0 = static_cast<int>(std::floor(area.y)),
+              bottom0 = static_cast<int>(std::ceil(area.y + area.h));
+    const int left = static_cast<int>(std::floor(area.x)),
+              right = static_cast<int>(std::ceil(area.x + area.w));
+    int y0 = top0;
     for (int i = 0; i < bands; ++i) {
         const float t = bands == 1 ? 0 : static_cast<float>(i) / static_cast<float>(bands - 1);
-        const float y0 = area.y + area.h * static_cast<float>(i) / static_cast<float>(bands);
-        const float y1 = area.y + area.h * static_cast<float>(i + 1) / static_cast<float>(bands);
+        const int y1 = top0 + (bottom0 - top0) * (i + 1) / bands;
         SDL_SetRenderDrawColor(renderer, mix(top.r, bottom.r, t), mix(top.g, bottom.g, t),
                                mix(top.b, bottom.b, t), 255);
-        const SDL_FRect band{area.x, y0, area.w, y1 - y0};
-        SDL_RenderFillRectF(renderer, &band);
+        const SDL_Rect band{left, y0, right - left, y1 - y0};
+        SDL_RenderFillRect(renderer, &band);
+        y0 = y1;
     }
+}
+
+// Half the extent of a shape's box along each of its local axes, in the shape's local space.
+Vector3 HalfExtents(const ShapeRenderer& shape) {
+    const Vector3 size = shape.size();
+    switch (shape.shape()) {
+        case PrimitiveShape::Sphere:
+            return Vector3::One() * (std::max({size.x, size.y, size.z}) * 0.5f);
+        case PrimitiveShape::Capsule:
+            return Vector3{size.x, std::max(size.x, size.y), size.z} * 0.5f;
+        default:
+            return size * 0.5f;
+    }
+}
+
+bool Overlap(const SDL_FRect& a, const SDL_FRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 }  // namespace
@@ -251,6 +274,89 @@ void SceneDrawer::DrawBackground(SDL_Renderer* renderer, const Camera& camera, f
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
+namespace {
+// +1 when `b` must be drawn after `a`, -1 when before, 0 when no face plane of `a`'s box has all of
+// `b`'s box beyond it or the eye lies in that plane. `eyeSide` tells how far in front of a plane
+// (a point on it, its outward normal) the eye is.
+template <class EyeSide>
+int BeyondAFacePlane(const Vector3& aCenter, const Vector3 (&aAxes)[3], const Vector3& bCenter,
+                     const Vector3 (&bAxes)[3], EyeSide eyeSide) {
+    constexpr float kTouching = 1e-3f;  // boxes resting on each other count as apart
+    for (const Vector3& axis : aAxes) {
+        const float length = axis.Magnitude();
+        if (length < 1e-6f) continue;
+        for (float sign : {1.0f, -1.0f}) {
+            const Vector3 normal = axis * (sign / length);
+            const Vector3 onPlane = aCenter + axis * sign;
+            float nearest = Vector3::Dot(normal, bCenter - onPlane);
+            for (const Vector3& bAxis : bAxes) nearest -= std::fabs(Vector3::Dot(normal, bAxis));
+            if (nearest < -kTouching * length) continue;
+            const float eye = eyeSide(onPlane, normal);
+            if (eye != 0) return eye > 0 ? 1 : -1;
+        }
+    }
+    return 0;
+}
+}  // namespace
+
+void SceneDrawer::AddSolid(const View& view, const ShapeRenderer& shape) {
+    const std::size_t first = solids_.size();
+    AddShape(view, shape, solids_);
+    if (solids_.size() == first) return;  // nothing of it in sight
+    const Matrix4x4 toWorld = shape.transform().localToWorldMatrix();
+    const Vector3 half = HalfExtents(shape);
+    float minX = Mathf::Infinity, minY = Mathf::Infinity, maxX = -Mathf::Infinity, maxY = -Mathf::Infinity;
+    for (std::size_t f = first; f < solids_.size(); ++f)
+        for (int v = 0; v < solids_[f].count; ++v) {
+            const SDL_FPoint p = solids_[f].vertices[v].position;
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+    solidRuns_.push_back(
+        Solid{first,
+              solids_.size() - first,
+              solids_[first].depth,
+              toWorld.MultiplyPoint3x4(Vector3::Zero()),
+              {toWorld.MultiplyVector({half.x, 0, 0}), toWorld.MultiplyVector({0, half.y, 0}),
+               toWorld.MultiplyVector({0, 0, half.z})},
+              {minX, minY, maxX - minX, maxY - minY}});
+}
+
+void SceneDrawer::OrderSolids(const View& view) {
+    auto eyeSide = [&view](Vector3 onPlane, Vector3 normal) {
+        return view.orthographic ? -Vector3::Dot(normal, view.forward)
+                                 : Vector3::Dot(normal, view.eye - onPlane);
+    };
+    const std::size_t n = solidRuns_.size();
+    // after[i * n + j]: solid i must be drawn after solid j.
+    std::vector<bool> after(n * n, false);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const Solid &a = solidRuns_[i], &b = solidRuns_[j];
+            if (!Overlap(a.screen, b.screen)) continue;
+            int order = BeyondAFacePlane(a.center, a.halfAxes, b.center, b.halfAxes, eyeSide);
+            if (order == 0) order = -BeyondAFacePlane(b.center, b.halfAxes, a.center, a.halfAxes, eyeSide);
+            if (order > 0) after[j * n + i] = true;
+            if (order < 0) after[i * n + j] = true;
+        }
+    // Farthest first among those with nothing left to wait for; in a cycle, the farthest of all.
+    paintOrder_.clear();
+    std::vector<bool> drawn(n, false);
+    for (std::size_t step = 0; step < n; ++step) {
+        std::size_t best = n, farthest = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (drawn[i]) continue;
+            if (farthest == n || solidRuns_[i].depth > solidRuns_[farthest].depth) farthest = i;
+            bool ready = true;
+            for (std::size_t j = 0; j < n && ready; ++j) ready = drawn[j] || !after[i * n + j];
+            if (ready && (best == n || solidRuns_[i].depth > solidRuns_[best].depth)) best = i;
+        }
+        const std::size_t next = best == n ? farthest : best;
+        drawn[next] = true;
+        paintOrder_.push_back(next);
+    }
+}
+
 void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
                        bool shadows) {
     const View view = MakeView(camera, scale, targetHeight);
@@ -258,6 +364,7 @@ void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale
     ground_.clear();
     shadows_.clear();
     solids_.clear();
+    solidRuns_.clear();
     std::vector<const ShapeRenderer*> planes, others;
     for (const ShapeRenderer* shape : ShapeRenderer::All()) {
         if (!camera.SeesLayer(shape->gameObject().layer())) continue;
@@ -271,7 +378,7 @@ void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale
         if (camera.SphereInFrustum(plane->boundsCenter(), plane->boundsRadius()))
             AddShape(view, *plane, ground_);
     for (const ShapeRenderer* shape : others) {
-        AddShape(view, *shape, solids_);
+        AddSolid(view, *shape);
         if (!shadows) continue;
         // Onto the highest plane below the shape.
         const float bottom = shape->boundsCenter().y - shape->boundsRadius();
@@ -283,15 +390,23 @@ void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale
         if (ground > -Mathf::Infinity) AddShadow(view, *shape, ground, shadows_);
     }
 
+    auto add = [this](const Face& f) {
+        for (int i = 2; i < f.count; ++i)
+            batch_.Triangle(f.vertices[0].position, f.vertices[i - 1].position, f.vertices[i].position,
+                            f.vertices[0].color);
+    };
     auto farFirst = [](const Face& a, const Face& b) { return a.depth > b.depth; };
-    for (auto* faces : {&ground_, &shadows_, &solids_}) {
+    for (auto* faces : {&ground_, &shadows_}) {
         std::stable_sort(faces->begin(), faces->end(), farFirst);
-        for (const Face& f : *faces)
-            for (int i = 2; i < f.count; ++i)
-                batch_.Triangle(f.vertices[0].position, f.vertices[i - 1].position, f.vertices[i].position,
-                                f.vertices[0].color);
+        for (const Face& f : *faces) add(f);
         batch_.Flush(renderer);  // each group blends only if it must
     }
+    OrderSolids(view);
+    for (std::size_t index : paintOrder_) {
+        const Solid& solid = solidRuns_[index];
+        for (std::size_t f = solid.first; f < solid.first + solid.count; ++f) add(solids_[f]);
+    }
+    batch_.Flush(renderer);
 }
 
 }  // namespace Tessel

@@ -1,7 +1,10 @@
 #pragma once
 // Draws the shape renderers a camera sees, flat shaded with a fixed light, back to front: ground
 // planes first (the one farthest from the eye first, so that a line lying on the ground stays on
-// top of it), then blob shadows when asked for, then the solids by the depth of their centres.
+// top of it), then blob shadows when asked for, then the solids, each as a whole. Of two solids
+// that overlap on screen, the one beyond a face plane of the other's box (as the eye sees it) is
+// drawn first, so that a box resting on another stays on top of it; the depth of their centres
+// decides the rest.
 // Faces turned away from the camera are skipped and faces crossing the near plane are clipped.
 // Behind them all the camera's background is a sky that lightens towards the horizon.
 
@@ -34,6 +37,15 @@ private:
         int count;
     };
     struct View;
+    // A solid's run of faces in solids_, and what ordering it against the others needs.
+    struct Solid {
+        std::size_t first, count;
+        float depth;                  // of its centre, along the view
+        Vector3 center, halfAxes[3];  // its box: the centre and half its extent along each local axis
+        SDL_FRect screen;             // the bounds of its faces, in target pixels
+    };
+    void AddSolid(const View& view, const ShapeRenderer& shape);  // its faces and its run
+    void OrderSolids(const View& view);
     static View MakeView(const Camera& camera, float scale, int targetHeight);
     void AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out) const;
     void AddFace(const View& view, const Vector3 (&world)[3], Vector3 outward, SDL_Color color,
@@ -43,6 +55,8 @@ private:
     // Unit meshes, centred on the origin: triangles as consecutive corners.
     std::vector<Vector3> box_, sphere_, plane_;
     std::vector<Face> ground_, shadows_, solids_;
+    std::vector<Solid> solidRuns_;
+    std::vector<std::size_t> paintOrder_;  // indices into solidRuns_, farthest first
     TriangleBatch batch_;
 };
 

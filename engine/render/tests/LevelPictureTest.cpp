@@ -152,8 +152,11 @@ TEST_F(RenderLevel, TheGaugeAndItsTurnedNeedleAreDrawnWhereTheirRectsAre) {
     ASSERT_GT(inside, 40);
     EXPECT_EQ(changed, inside);
     for (Vector2 outside : {Vector2{box.x - 6, box.center().y}, Vector2{box.xMax() + 6, box.center().y},
-                            Vector2{box.center().x, box.yMax() + 6}})
-        if (OnScreen(outside)) EXPECT_EQ(At(shown, outside), At(hidden, outside));
+                            Vector2{box.center().x, box.yMax() + 6}}) {
+        if (OnScreen(outside)) {
+            EXPECT_EQ(At(shown, outside), At(hidden, outside));
+        }
+    }
 
     // The needle, turned: its tip shows where its turned corners put it, and nothing of it shows
     // in the far corner of the box around it.

@@ -259,6 +259,9 @@ TEST_F(Render, TheSkyLightensFromItsTopToTheHorizonWhereverTheCameraLooks) {
         EXPECT_NEAR(below.r, 128, 2) << pitch;
         EXPECT_EQ(below, frame.At(kWidth / 2, 2)) << pitch;
         EXPECT_NEAR(between.r, 64, 6) << pitch;
+        // No seam between its bands: each row down to the horizon is as light as the one above.
+        for (int y = kHeight - 2; y > horizon + 1; --y)
+            ASSERT_GE(frame.At(kWidth / 2, y).r, frame.At(kWidth / 2, y + 1).r) << pitch << ", row " << y;
     }
 }
 
