@@ -10,6 +10,7 @@
 
 #include "engine/DebugLog.h"
 #include "game/Autoplayer.h"
+#include "game/LevelRecorder.h"
 #include "game/Levels.h"
 
 namespace App {
@@ -33,11 +34,7 @@ void AddGameOptions(CLI::App& cli, GameOptions& options) {
 
 void SetUpGame(RunContext& context, const GameOptions& options) {
     Game::AddLevelScenes(context.engine);
-    if (options.autoplay.empty()) return;
 
-    Game::AutoplayOptions autoplay;
-    autoplay.plans = Game::AutoplayPlan::ParseList(options.autoplay);
-    autoplay.levels = options.levels;
     auto reports = std::make_shared<std::vector<Game::LevelReport>>();
     auto onLevelFinished = [reports, path = options.report](const Game::LevelReport& report) {
         std::cout << Game::FormatLine(report) << std::endl;
@@ -47,6 +44,16 @@ void SetUpGame(RunContext& context, const GameOptions& options) {
         file << Game::ToJson(*reports).dump(2) << '\n';
         if (!file) Tessel::Debug::LogError("Could not write the level report to " + path.string());
     };
+    if (options.autoplay.empty()) {
+        // A person plays: their levels are reported all the same.
+        auto recorder = std::make_shared<Game::LevelRecorder>(options.levels, onLevelFinished);
+        context.engine.SetInputSource(
+            std::make_shared<Game::RecordedInput>(context.engine.GetInputSource(), std::move(recorder)));
+        return;
+    }
+    Game::AutoplayOptions autoplay;
+    autoplay.plans = Game::AutoplayPlan::ParseList(options.autoplay);
+    autoplay.levels = options.levels;
     context.engine.SetInputSource(std::make_shared<Game::Autoplayer>(autoplay, onLevelFinished));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The game's levels in the build and, on request, the autoplayer that presses for the player:
+// The game's levels in the build, a recorder of the levels played and, on request, the autoplayer
+// that presses for the player:
 //   --autoplay quality:0.9 | time:1.2 | never   (a comma-separated list gives one plan per level)
-//   --levels N                                 quit after N finished levels
+//   --levels N                                 quit after N finished levels (also when a person plays)
 //   --report FILE                              the finished levels as JSON, rewritten after each
 // Each finished level is printed as one line on standard output.
 

@@ -70,6 +70,7 @@ public:
     KeyValueStore& Store() { return *store_; }
     InputState& Input() { return input_; }
     void SetInputSource(std::shared_ptr<InputSource> source) { inputSource_ = std::move(source); }
+    const std::shared_ptr<InputSource>& GetInputSource() const { return inputSource_; }
 
     // Build list. AddScene returns the scene's build index.
     int AddScene(std::string name, SceneBuilder builder);

@@ -1,5 +1,6 @@
 #include "game/Autoplayer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -9,7 +10,6 @@
 #include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRect.h"
-#include "game/DistanceController.h"
 #include "game/EndScreenController.h"
 #include "game/GaugeController.h"
 
@@ -66,78 +66,60 @@ std::vector<AutoplayPlan> AutoplayPlan::ParseList(std::string_view text) {
 }
 
 Autoplayer::Autoplayer(AutoplayOptions options, LevelFinished onLevelFinished)
-    : options_(std::move(options)), onLevelFinished_(std::move(onLevelFinished)) {
+    : options_(std::move(options)),
+      recorder_(std::make_shared<LevelRecorder>(options_.levels, std::move(onLevelFinished))) {
     if (options_.plans.empty()) options_.plans.push_back({});
 }
 
 const AutoplayPlan& Autoplayer::CurrentPlan() const {
-    return options_.plans[std::min(reports_.size(), options_.plans.size() - 1)];
+    return options_.plans[std::min(Reports().size(), options_.plans.size() - 1)];
 }
 
 void Autoplayer::Poll(Tessel::InputState& state) {
-    // Input is read at the start of a frame: the previous frame, in which anything seen now
-    // happened, began deltaTime earlier.
-    const double now = Tessel::Time::time();
-    const double previousFrame = now - Tessel::Time::deltaTime();
-    StateManager* manager = StateManager::Instance();
-    if (!manager) return;
-    if (!(manager_ == Tessel::Ref<StateManager>(manager))) BeginLevel(*manager, previousFrame);
-
-    if (finished_) {
-        if (clickAt_ && now >= *clickAt_) {
-            clickAt_.reset();
-            EndScreenController& end = *EndScreenController::Instance();
-            Tessel::GameObject& screen = end.winScreen->activeSelf() ? *end.winScreen : *end.failScreen;
-            if (auto* button = screen.GetComponentInChildren<Tessel::Button>())
-                state.PointerClick(button->GetComponent<Tessel::UIRect>()->screenRect().center());
-        }
-        return;
+    recorder_->Observe();
+    if (!recorder_->Playing()) return;
+    if (recorder_->LevelsBegun() != levelsSeen_) {
+        levelsSeen_ = recorder_->LevelsBegun();
+        holding_ = false;
+        sawEnd_ = false;
+        clickAt_.reset();
     }
 
-    EndScreenController& end = *EndScreenController::Instance();
-    if (end.winScreen->activeSelf() || end.failScreen->activeSelf()) {
-        FinishLevel(end.winScreen->activeSelf() ? LevelOutcome::Win : LevelOutcome::Fail, previousFrame);
-    } else if (now - levelStart_ > options_.levelTimeout) {
-        FinishLevel(LevelOutcome::Unfinished, previousFrame);
-        clickAt_.reset();
+    const double now = Tessel::Time::time();
+    if (!recorder_->Finished() && now - recorder_->LevelStart() > options_.levelTimeout) {
+        recorder_->Finish(LevelOutcome::Unfinished);
         state.KeyDown(Tessel::KeyCode::R);  // the thrower's restart key
         state.KeyUp(Tessel::KeyCode::R);
-    } else {
-        Aim(state, now);
+        sawEnd_ = true;  // no end screen to leave
+    }
+    if (!recorder_->Finished()) {
+        Aim(state);
+        return;
+    }
+    if (!sawEnd_) {
+        sawEnd_ = true;
+        clickAt_ = now + options_.endScreenPause;
+    }
+    if (clickAt_ && now >= *clickAt_) {
+        clickAt_.reset();
+        EndScreenController& end = *EndScreenController::Instance();
+        Tessel::GameObject& screen = end.winScreen->activeSelf() ? *end.winScreen : *end.failScreen;
+        if (auto* button = screen.GetComponentInChildren<Tessel::Button>())
+            state.PointerClick(button->GetComponent<Tessel::UIRect>()->screenRect().center());
     }
 }
 
-void Autoplayer::BeginLevel(StateManager& manager, double startTime) {
-    manager_ = &manager;
-    levelStart_ = startTime;
-    level_ = LevelReport{};
-    level_.levelIndex = Tessel::SceneManager::GetActiveScene().buildIndex();
-    level_.phases.push_back({manager.ActualGameState(), 0});
-    aimingStart_.reset();
-    holding_ = false;
-    finished_ = false;
-    clickAt_.reset();
-    manager.OnGameStateChange.AddListener([weak = weak_from_this()](GameState now, GameState) {
-        auto self = weak.lock();
-        if (!self) return;
-        const double time = Tessel::Time::time();
-        self->level_.phases.push_back({now, time - self->levelStart_});
-        if (now == GameState::BeforeShot) self->aimingStart_ = time;
-        if (now == GameState::AfterShot && self->aimingStart_)
-            self->level_.releaseTime = time - *self->aimingStart_;
-    });
-}
-
-void Autoplayer::Aim(Tessel::InputState& state, double now) {
+void Autoplayer::Aim(Tessel::InputState& state) {
     GaugeController& gauge = *GaugeController::Instance();
     if (holding_) {
         if (!gauge.WasShot()) return;
-        level_.quality = gauge.GetResultAndStopArrowMovement();
         state.SetPointer(false, ScreenCentre());
         holding_ = false;
         return;
     }
-    if (level_.quality || gauge.WasShot() || manager_->ActualGameState() != GameState::BeforeShot) return;
+    if (recorder_->Current().quality || gauge.WasShot() ||
+        StateManager::Instance()->ActualGameState() != GameState::BeforeShot)
+        return;
     const AutoplayPlan& plan = CurrentPlan();
     bool press = false;
     if (plan.mode == AutoplayPlan::Mode::Quality) {
@@ -156,25 +138,13 @@ void Autoplayer::Aim(Tessel::InputState& state, double now) {
         const float halfQualityStep = step * GaugeController::borderAngle / GaugeController::redZoneAngle / 2;
         press = std::fabs(quality - plan.value) <= halfQualityStep;
     } else if (plan.mode == AutoplayPlan::Mode::Time) {
-        press = aimingStart_ && now - *aimingStart_ >= plan.value;
+        const auto& aimingStart = recorder_->AimingStart();
+        press = aimingStart && Tessel::Time::time() - *aimingStart >= plan.value;
     }
     if (press) {
         state.SetPointer(true, ScreenCentre());
         holding_ = true;
     }
-}
-
-void Autoplayer::FinishLevel(LevelOutcome outcome, double endTime) {
-    finished_ = true;
-    level_.outcome = outcome;
-    level_.levelTime = endTime - levelStart_;
-    level_.distance = DistanceController::Instance()->distance;
-    reports_.push_back(level_);
-    if (onLevelFinished_) onLevelFinished_(reports_.back());
-    if (options_.levels > 0 && static_cast<int>(reports_.size()) >= options_.levels)
-        Tessel::Engine::Current()->RequestQuit();
-    else
-        clickAt_ = Tessel::Time::time() + options_.endScreenPause;
 }
 
 std::vector<LevelReport> PlayLevels(Tessel::Engine& engine, const AutoplayOptions& options,

@@ -1,9 +1,9 @@
 #pragma once
 // Presses for the player in headless runs, through the engine's input: it holds the pointer when
 // the needle is where its plan says, leaves each end screen through its button (clicking at the
-// button's screen centre, so the scene's binding does the jump) and reports every finished level.
+// button's screen centre, so the scene's binding does the jump) and restarts a level that never
+// ends. Its level recorder reports every finished level.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -11,9 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
-#include "engine/Object.h"
-#include "game/LevelReport.h"
-#include "game/StateManager.h"
+#include "game/LevelRecorder.h"
 
 namespace Game {
 
@@ -37,33 +35,25 @@ struct AutoplayOptions {
     double levelTimeout = 40.0;   // a level not ended by then is reported unfinished and restarted (R)
 };
 
-class Autoplayer : public Tessel::InputSource, public std::enable_shared_from_this<Autoplayer> {
+class Autoplayer : public Tessel::InputSource {
 public:
-    using LevelFinished = std::function<void(const LevelReport&)>;
+    using LevelFinished = LevelRecorder::LevelFinished;
     Autoplayer(AutoplayOptions options, LevelFinished onLevelFinished = {});
 
     void Poll(Tessel::InputState& state) override;
 
-    const std::vector<LevelReport>& Reports() const { return reports_; }
+    const std::vector<LevelReport>& Reports() const { return recorder_->Reports(); }
 
 private:
-    void BeginLevel(StateManager& manager, double startTime);
-    void Aim(Tessel::InputState& state, double now);
-    bool ShouldPressNow() const;
-    void FinishLevel(LevelOutcome outcome, double endTime);
+    void Aim(Tessel::InputState& state);
     const AutoplayPlan& CurrentPlan() const;
 
     AutoplayOptions options_;
-    LevelFinished onLevelFinished_;
-    std::vector<LevelReport> reports_;
-
-    Tessel::Ref<StateManager> manager_;  // of the level being played
-    LevelReport level_;
-    double levelStart_ = 0;
-    std::optional<double> aimingStart_;
+    std::shared_ptr<LevelRecorder> recorder_;
+    std::size_t levelsSeen_ = 0;  // levels begun; a new one resets the presses below
     bool holding_ = false;
-    bool finished_ = false;
-    std::optional<double> clickAt_;
+    bool sawEnd_ = false;            // of the level being played
+    std::optional<double> clickAt_;  // on the end screen's button
 };
 
 // Plays on the engine (its level scenes added and the first one loaded) with the autoplayer as its

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Plays two levels of the game in a real window on a virtual X server, driven by real X input:
 # a click while the needle swings in the first level, a click on that level's end-screen button,
-# then no press at all in the second level, which ends unthrown. The level report must show both
-# levels, the first one thrown by the click, and the second level following the first one's
-# outcome (the next level after a win, the same one after a miss).
+# then a press of the space bar in the second level. The level report must show both levels, each
+# thrown by its press and ended on an end screen, and the second level following the first one's
+# outcome (the next level after a win, the same one after a miss); the game quits after them.
 #
 # The end-screen buttons are found from the window size alone: both sit centred across the screen
 # at 22 % of its height from the bottom, wherever the canvas scales them.
@@ -86,21 +86,23 @@ wait_for 30 levels_reported 1 || fail "the first level did not end after the cli
 sleep 1
 press $((WIDTH / 2)) $((HEIGHT * 78 / 100))
 
-# Left alone, the second level ends unthrown, and the game quits after two levels.
-wait_for 40 levels_reported 2 || fail "the second level was not reached and finished"
+# The second level, thrown with the space bar.
+sleep 3
+xdotool key --window "$window" space
+wait_for 30 levels_reported 2 || fail "the second level did not end after the space bar"
 wait_for 10 '! kill -0 "$game_pid" 2>/dev/null' || fail "the game did not quit after two levels"
 
 first=$(jq -c '.levels[0]' "$work/report.json")
 second=$(jq -c '.levels[1]' "$work/report.json")
 echo "first level:  $first"
 echo "second level: $second"
-jq -e '.levels[0].quality | type == "number"' "$work/report.json" >/dev/null ||
-  fail "the first level shows no press of the click"
-jq -e '.levels[0].result == "win" or .levels[0].result == "fail"' "$work/report.json" >/dev/null ||
-  fail "the first level did not end on an end screen"
+for level in 0 1; do
+  jq -e ".levels[$level].quality | type == \"number\"" "$work/report.json" >/dev/null ||
+    fail "level report $level shows no press"
+  jq -e ".levels[$level].result == \"win\" or .levels[$level].result == \"fail\"" "$work/report.json" >/dev/null ||
+    fail "level report $level did not end on an end screen"
+done
 expected=$(jq '.levels[0] | if .result == "win" then .level + 1 else .level end' "$work/report.json")
 actual=$(jq '.levels[1].level' "$work/report.json")
 [ "$actual" -eq "$expected" ] || fail "second level is $actual, expected $expected after the first one's outcome"
-jq -e '.levels[1].quality == null' "$work/report.json" >/dev/null ||
-  fail "the second level was pressed although nobody clicked"
 echo "windowed play passed"
