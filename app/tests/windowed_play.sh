@@ -68,7 +68,8 @@ xvfb_pid=$!
 wait_for 20 '[ -s "$work/display" ]' || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-SDL_AUDIODRIVER=dummy "$tossline" --report "$work/report.json" --levels 2 --data-dir "$work/data" \
+# The test environment may ask SDL for its offscreen driver; this test needs the X server.
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$tossline" --report "$work/report.json" --levels 2 --data-dir "$work/data" \
   >"$work/game.log" 2>&1 &
 game_pid=$!
 
