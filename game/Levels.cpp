@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include "engine/Application.h"
 #include "engine/Input.h"
@@ -62,9 +63,39 @@ using Tessel::Vector3;
 
 const std::vector<LevelDefinition>& LevelDefinitions() {
     static const std::vector<LevelDefinition> levels{
-        {"Meadow", 14, 35, 0, 60, 4, false, false, Scenery::Meadow, {0.45f, 0.7f, 0.95f, 1}, {0.35f, 0.62f, 0.3f, 1}},
-        {"Quarry", 16, 30, 8, 80, 6, true, false, Scenery::Quarry, {0.95f, 0.75f, 0.5f, 1}, {0.72f, 0.62f, 0.48f, 1}},
-        {"Office", 12, 40, -6, 50, 3, false, true, Scenery::Office, {0.82f, 0.84f, 0.88f, 1}, {0.3f, 0.36f, 0.5f, 1}},
+        {"Meadow",
+         14,
+         35,
+         0,
+         60,
+         4,
+         false,
+         false,
+         Scenery::Meadow,
+         {0.45f, 0.7f, 0.95f, 1},
+         {0.35f, 0.62f, 0.3f, 1}},
+        {"Quarry",
+         16,
+         30,
+         8,
+         80,
+         6,
+         true,
+         false,
+         Scenery::Quarry,
+         {0.95f, 0.75f, 0.5f, 1},
+         {0.72f, 0.62f, 0.48f, 1}},
+        {"Office",
+         12,
+         40,
+         -6,
+         50,
+         3,
+         false,
+         true,
+         Scenery::Office,
+         {0.82f, 0.84f, 0.88f, 1},
+         {0.3f, 0.36f, 0.5f, 1}},
     };
     return levels;
 }
@@ -178,14 +209,15 @@ std::pair<GameObject*, Tessel::Text*> EndScreen(const EndScreenLabels& labels, T
     AddText(Centred("Title", panel.transform(), {880, 160}, {0, 150}), labels.title, 110,
             Tessel::TextAlignment::Center, labels.titleColor)
         .SetEffect(Tessel::TextEffect::Shadow, {0, 0, 0, 0.8f}, 5);
-    Tessel::Text& distance = AddText(Centred("DistanceReached", panel.transform(), {880, 100}, {0, 20}), "", 60);
+    Tessel::Text& distance =
+        AddText(Centred("DistanceReached", panel.transform(), {880, 100}, {0, 20}), "", 60);
     // Anchored to the screen, not the panel, so that its place is known from the screen size alone.
-    GameObject& button = UIObject(labels.buttonName, screen.transform(), {0.5f, 0.22f}, {0.5f, 0.5f}, {600, 170},
-                                  {0, 0});
+    GameObject& button =
+        UIObject(labels.buttonName, screen.transform(), {0.5f, 0.22f}, {0.5f, 0.5f}, {600, 170}, {0, 0});
     AddImage(button, buttonColor).SetCornerRadius(48);
     bind(button.AddComponent<Tessel::Button>());
-    AddText(Centred("Label", button.transform(), {600, 170}), labels.buttonLabel, 72, Tessel::TextAlignment::Center,
-            buttonTextColor);
+    AddText(Centred("Label", button.transform(), {600, 170}), labels.buttonLabel, 72,
+            Tessel::TextAlignment::Center, buttonTextColor);
     return {&screen, &distance};
 }
 
@@ -205,8 +237,12 @@ void BuildGauge(Transform& canvas, StrengthUIController& strengthUI) {
     const struct {
         Color color;
         float endAngle;  // degrees from the left end of the dial
-    } layers[] = {{red, 180},           {yellow, 90 + redEdge}, {green, 90 + greenEdge},
-                  {best, 90 + bestEdge}, {green, 90 - bestEdge}, {yellow, 90 - greenEdge},
+    } layers[] = {{red, 180},
+                  {yellow, 90 + redEdge},
+                  {green, 90 + greenEdge},
+                  {best, 90 + bestEdge},
+                  {green, 90 - bestEdge},
+                  {yellow, 90 - greenEdge},
                   {red, 90 - redEdge}};
     for (const auto& layer : layers) {
         GameObject& zone = UIObject("Zone", dial.transform(), {0, 0}, {0, 0}, {680, 340}, {0, 0});
@@ -215,7 +251,8 @@ void BuildGauge(Transform& canvas, StrengthUIController& strengthUI) {
         image.SetFillMethod(Tessel::FillMethod::Radial180);
         image.SetFillAmount(layer.endAngle / 180);
     }
-    AddImage(UIObject("Face", dial.transform(), {0.5f, 0}, {0.5f, 0}, {240, 80}, {0, 0}), {0.08f, 0.1f, 0.16f, 1});
+    AddImage(UIObject("Face", dial.transform(), {0.5f, 0}, {0.5f, 0}, {240, 80}, {0, 0}),
+             {0.08f, 0.1f, 0.16f, 1});
 
     GameObject& arrow = UIObject("Arrow", dial.transform(), {0.5f, 0}, {0.5f, 0}, {14, 320}, {0, 0});
     AddImage(arrow, Color::White());
@@ -286,20 +323,24 @@ Sounds::Clip MakeBackgroundMusic() {
     return std::make_shared<Tessel::AudioClip>("backgroundMusic", std::move(music));
 }
 
-// The audio assets every level shares, made on first use from the content's "Audio" folder: the
-// clips, and a mixer whose "Game" group carries the sound switch ("Volume") under a Master that
+// The audio assets every level shares, read on first use from the content's "Audio" folder: the
+// clips, and the mixer whose "Game" group carries the sound switch ("Volume") under a Master that
 // carries the mute during ads ("volume").
 struct LevelAudio {
     std::shared_ptr<const Sounds> sounds;
-    Tessel::AudioMixer mixer{"GameMixer"};
-    Tessel::AudioMixerGroup& group = mixer.AddGroup("Game");
+    std::unique_ptr<Tessel::AudioMixer> mixer;
+    Tessel::AudioMixerGroup* group = nullptr;
 
     LevelAudio() {
-        Sounds loaded = Sounds::Load(Tessel::Engine::Current()->Options().contentPath / "Audio");
+        const auto folder = Tessel::Engine::Current()->Options().contentPath / "Audio";
+        Sounds loaded = Sounds::Load(folder);
         loaded.backgroundClips[0] = MakeBackgroundMusic();
         sounds = std::make_shared<const Sounds>(std::move(loaded));
-        mixer.ExposeVolume("Volume", group);
-        mixer.ExposeVolume("volume", mixer.Master());
+        mixer = Tessel::AudioMixer::Load(folder / "MainMixer.json");
+        group = mixer->FindGroup("Game");
+        if (!group)
+            throw std::runtime_error("the mixer " + (folder / "MainMixer.json").string() +
+                                     " has no \"Game\" group");
     }
     static LevelAudio& Get() {
         static LevelAudio audio;
@@ -310,8 +351,8 @@ struct LevelAudio {
 SoundManager& BuildSoundManager() {
     LevelAudio& audio = LevelAudio::Get();
     auto& manager = GameObject::Create("SoundManager").AddComponent<SoundManager>();
-    manager.mixer = &audio.mixer;
-    manager.mixerGroup = &audio.group;
+    manager.mixer = audio.mixer.get();
+    manager.mixerGroup = audio.group;
     manager.sounds = audio.sounds;
     return manager;
 }
@@ -327,13 +368,11 @@ void BuildSoundButton(Transform& canvas, SoundManager& sound) {
         manager->PlayClickSound();
     });
     const bool on = Tessel::Store().GetInt(KeyValueKeys::IsSoundEnabled, 1) > 0;
-    GameObject& onImage =
-        Centred("SoundOn", button.transform(), {200, 90});
+    GameObject& onImage = Centred("SoundOn", button.transform(), {200, 90});
     AddImage(onImage, {0.2f, 0.6f, 0.3f, 1}).SetCornerRadius(18);
     AddText(onImage, "Sound", 44, Tessel::TextAlignment::Center);
     onImage.SetActive(on);
-    GameObject& offImage =
-        Centred("SoundOff", button.transform(), {200, 90});
+    GameObject& offImage = Centred("SoundOff", button.transform(), {200, 90});
     AddImage(offImage, {0.35f, 0.35f, 0.35f, 1}).SetCornerRadius(18);
     AddText(offImage, "Muted", 44, Tessel::TextAlignment::Center, Color::Gray());
     offImage.SetActive(!on);
@@ -371,7 +410,8 @@ void BuildCaptureAids(Transform& canvas) {
     counter.toggleKey = Tessel::KeyCode::F;
 
     GameObject& caption = UIObject("TextForVideo", canvas, {0.5f, 1}, {0.5f, 1}, {1000, 110}, {0, -170});
-    auto& text = AddText(caption, "One press. One throw.", 64, Tessel::TextAlignment::Center, Color::Yellow());
+    auto& text =
+        AddText(caption, "One press. One throw.", 64, Tessel::TextAlignment::Center, Color::Yellow());
     text.SetAlpha(0);
     auto& animator = caption.AddComponent<Tessel::Animator>();
     const Tessel::Ref<Tessel::Text> faded(&text);
@@ -412,29 +452,32 @@ void BindPhaseFeedback(StateManager& state, SoundManager& sound, GUIController& 
 void BindImpactSounds(Tessel::Rigidbody& body, Tessel::AudioSource& voice, SoundManager& sound) {
     constexpr float loudestKnock = 8;  // closing speed in m/s of a full-volume thump
     auto landed = std::make_shared<bool>(false);
-    body.OnCollisionEnter += [sound = Tessel::Ref<SoundManager>(&sound), voice = Tessel::Ref<Tessel::AudioSource>(&voice),
-                              landed](const Tessel::Collision& hit) {
-        if (!sound || !voice) return;
-        const int layer = hit.gameObject->layer();
-        if (layer == IDOfLayer::Ground && !*landed) {
-            *landed = true;
-            sound->PlayCarLandingSound();
-        } else if (layer == IDOfLayer::Character) {
-            sound->PlayCharacterHitSound(*voice);
-        } else {
-            sound->PlayCrateSound(*voice, std::min(hit.relativeSpeed / loudestKnock, 1.0f));
-        }
-    };
+    body.OnCollisionEnter +=
+        [sound = Tessel::Ref<SoundManager>(&sound), voice = Tessel::Ref<Tessel::AudioSource>(&voice),
+         landed](const Tessel::Collision& hit) {
+            if (!sound || !voice) return;
+            const int layer = hit.gameObject->layer();
+            if (layer == IDOfLayer::Ground && !*landed) {
+                *landed = true;
+                sound->PlayCarLandingSound();
+            } else if (layer == IDOfLayer::Character) {
+                sound->PlayCharacterHitSound(*voice);
+            } else {
+                sound->PlayCrateSound(*voice, std::min(hit.relativeSpeed / loudestKnock, 1.0f));
+            }
+        };
 }
 
 // Writes the distance the level ended with onto the end screens.
-void ShowDistanceReached(StateManager& state, DistanceController& distance, std::vector<Tessel::Ref<Tessel::Text>> labels) {
+void ShowDistanceReached(StateManager& state, DistanceController& distance,
+                         std::vector<Tessel::Ref<Tessel::Text>> labels) {
     state.OnGameStateChange.AddPersistentListener(
         [distance = Tessel::Ref<DistanceController>(&distance), labels,
          separator = DecimalSeparator(Tessel::Application::systemLocale())](GameState now, GameState) {
             if (now != GameState::Scores || !distance) return;
             for (const auto& label : labels)
-                if (label) label->SetText("Distance: " + FormatFixed(distance->distance, 2, separator) + " m");
+                if (label)
+                    label->SetText("Distance: " + FormatFixed(distance->distance, 2, separator) + " m");
         });
 }
 
@@ -466,19 +509,23 @@ void BuildScenery(const LevelDefinition& level, float groundEnd) {
             const float x = side * (9 + std::fmod(z, 2.0f));
             switch (level.scenery) {
                 case Scenery::Meadow:
-                    Shape("Trunk", {x, 1, z}, PrimitiveShape::Capsule, {0.4f, 2, 0.4f}, {0.45f, 0.3f, 0.15f, 1});
+                    Shape("Trunk", {x, 1, z}, PrimitiveShape::Capsule, {0.4f, 2, 0.4f},
+                          {0.45f, 0.3f, 0.15f, 1});
                     Shape("Crown", {x, 2.6f, z}, PrimitiveShape::Sphere, {2, 2, 2}, {0.2f, 0.5f, 0.2f, 1});
                     break;
                 case Scenery::Quarry:
-                    Shape("Rock", {x, 0.6f, z}, PrimitiveShape::Sphere, {2.4f, 1.4f, 2}, {0.55f, 0.5f, 0.45f, 1});
+                    Shape("Rock", {x, 0.6f, z}, PrimitiveShape::Sphere, {2.4f, 1.4f, 2},
+                          {0.55f, 0.5f, 0.45f, 1});
                     Shape("Crate", {x - side * 2.2f, 0.5f, z + 2}, PrimitiveShape::Box, Vector3::One(),
                           {0.7f, 0.5f, 0.25f, 1}, IDOfLayer::Crate)
                         .AddComponent<Tessel::BoxCollider>(Vector3::One());
                     break;
                 case Scenery::Office:
-                    Shape("Desk", {x, 0.4f, z}, PrimitiveShape::Box, {2.4f, 0.8f, 1.2f}, {0.6f, 0.45f, 0.3f, 1})
+                    Shape("Desk", {x, 0.4f, z}, PrimitiveShape::Box, {2.4f, 0.8f, 1.2f},
+                          {0.6f, 0.45f, 0.3f, 1})
                         .AddComponent<Tessel::BoxCollider>(Vector3{2.4f, 0.8f, 1.2f});
-                    Shape("Screen", {x, 1.1f, z + 0.3f}, PrimitiveShape::Box, {0.8f, 0.5f, 0.05f}, {0.1f, 0.1f, 0.12f, 1});
+                    Shape("Screen", {x, 1.1f, z + 0.3f}, PrimitiveShape::Box, {0.8f, 0.5f, 0.05f},
+                          {0.1f, 0.1f, 0.12f, 1});
                     break;
             }
         }
@@ -501,8 +548,8 @@ void BuildLevel(const LevelDefinition& level) {
     const float groundStart = -6;
     // Drawn as a plane, so that the lines on it show and shapes cast their shadows onto it; solid as
     // a slab a metre thick below it.
-    Shape("Ground", {0, 0, groundStart + level.groundLength / 2}, PrimitiveShape::Plane, {24, 1, level.groundLength},
-          level.ground, IDOfLayer::Ground)
+    Shape("Ground", {0, 0, groundStart + level.groundLength / 2}, PrimitiveShape::Plane,
+          {24, 1, level.groundLength}, level.ground, IDOfLayer::Ground)
         .AddComponent<Tessel::BoxCollider>(Vector3{24, 1, level.groundLength}, Vector3{0, -0.5f, 0})
         .SetMaterial({0.9f, 0.05f});
     GameObject& pointZero = WorldObject("PointZero", {0, 0, 0});
@@ -620,9 +667,8 @@ void BuildLevel(const LevelDefinition& level) {
     canvasObject.AddComponent<UIRect>();
     canvasObject.AddComponent<Tessel::Canvas>().SetReferenceResolution(referenceScreen, 0);
     Transform& canvas = canvasObject.transform();
-    Tessel::Text& hint = AddText(
-        UIObject("AimHint", canvas, {0.5f, 0}, {0.5f, 0}, {1040, 90}, {0, 520}),
-        "Tap, click or press Space when the needle is upright", 36);
+    Tessel::Text& hint = AddText(UIObject("AimHint", canvas, {0.5f, 0}, {0.5f, 0}, {1040, 90}, {0, 520}),
+                                 "Tap, click or press Space when the needle is upright", 36);
     hint.SetEffect(Tessel::TextEffect::Outline, {0, 0, 0, 0.8f}, 3);
     root.AddComponent<AimingHelp>().hint = &hint.gameObject();
 
@@ -639,14 +685,20 @@ void BuildLevel(const LevelDefinition& level) {
             });
         };
     };
-    const auto [winScreen, winDistance] =
-        EndScreen({"WinScreen", "Great throw!", {1, 0.85f, 0.3f, 1}, "NextLevelButton", "Next level",
-                   {0.1f, 0.35f, 0.1f, 0.55f}},
-                  canvas, bindJump(&EndScreenController::NextLevel));
-    const auto [failScreen, failDistance] =
-        EndScreen({"FailScreen", "Missed!", {1, 0.5f, 0.45f, 1}, "RestartButton", "Try again",
-                   {0.4f, 0.1f, 0.1f, 0.55f}},
-                  canvas, bindJump(&EndScreenController::RestartLevel));
+    const auto [winScreen, winDistance] = EndScreen({"WinScreen",
+                                                     "Great throw!",
+                                                     {1, 0.85f, 0.3f, 1},
+                                                     "NextLevelButton",
+                                                     "Next level",
+                                                     {0.1f, 0.35f, 0.1f, 0.55f}},
+                                                    canvas, bindJump(&EndScreenController::NextLevel));
+    const auto [failScreen, failDistance] = EndScreen({"FailScreen",
+                                                       "Missed!",
+                                                       {1, 0.5f, 0.45f, 1},
+                                                       "RestartButton",
+                                                       "Try again",
+                                                       {0.4f, 0.1f, 0.1f, 0.55f}},
+                                                      canvas, bindJump(&EndScreenController::RestartLevel));
     endScreens.winScreen = winScreen;
     endScreens.failScreen = failScreen;
     // Over the end screens; between the coin panel and the sound switch when it slides up to the top

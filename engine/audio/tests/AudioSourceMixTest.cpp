@@ -223,13 +223,19 @@ TEST(AudioDevice, SourcesFollowTheEngineClockOnTheDevice) {
 namespace Tessel {
 namespace {
 
-TEST(AudioMixer, TheShippedAssetExposesTheMasterVolume) {
+TEST(AudioMixer, TheShippedAssetSilencesTheGameByVolumeAndEverythingByTheLowerCaseVolume) {
     const auto mixer =
         AudioMixer::Load(std::filesystem::path(TOSSLINE_CONTENT_DIR) / "Audio" / "MainMixer.json");
-    ASSERT_TRUE(mixer->FindGroup("Effects"));
-    EXPECT_EQ(mixer->FindGroup("Effects")->parent(), &mixer->Master());
+    AudioMixerGroup* game = mixer->FindGroup("Game");
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->parent(), &mixer->Master());
     EXPECT_TRUE(mixer->SetFloat("Volume", -80));
-    EXPECT_EQ(mixer->FindGroup("Effects")->Gain(), 0.0f);
+    EXPECT_EQ(game->Gain(), 0.0f);
+    EXPECT_EQ(mixer->Master().Gain(), 1.0f);
+    EXPECT_TRUE(mixer->SetFloat("Volume", 0));
+    EXPECT_TRUE(mixer->SetFloat("volume", -80));
+    EXPECT_EQ(mixer->Master().Gain(), 0.0f);
+    EXPECT_EQ(game->Gain(), 0.0f);  // a group's gain includes its parents'
 }
 
 TEST(AudioMixer, AnAssetNamingAnUnknownGroupIsRefusedWithTheFileAndTheGroup) {
