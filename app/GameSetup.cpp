@@ -33,6 +33,9 @@ void AddGameOptions(CLI::App& cli, GameOptions& options) {
 }
 
 void SetUpGame(RunContext& context, const GameOptions& options) {
+    if (context.headless && options.levels > 0 && options.autoplay.empty())
+        throw std::invalid_argument("--levels in a headless run needs --autoplay: with nobody to press, the "
+                                    "first end screen would never be left");
     Game::AddLevelScenes(context.engine);
 
     auto reports = std::make_shared<std::vector<Game::LevelReport>>();

@@ -39,9 +39,9 @@ AutoplayPlan AutoplayPlan::Parse(std::string_view text) {
     const std::string_view kind = text.substr(0, colon);
     if (colon != std::string_view::npos && kind == "quality") {
         const float quality = ParseNumber(text.substr(colon + 1), text);
-        if (!(quality >= -1 && quality <= 1))
-            throw std::invalid_argument("autoplay plan \"" + std::string(text) +
-                                        "\": the quality must lie in [-1, 1]");
+        if (!(quality >= LowestQuality() && quality <= 1))
+            throw std::invalid_argument("autoplay plan \"" + std::string(text) + "\": the quality must lie in [" +
+                                        std::to_string(LowestQuality()) + ", 1], as the needle can show it");
         return {Mode::Quality, quality};
     }
     if (colon != std::string_view::npos && kind == "time") {
@@ -53,6 +53,10 @@ AutoplayPlan AutoplayPlan::Parse(std::string_view text) {
     }
     throw std::invalid_argument("autoplay plan \"" + std::string(text) +
                                 "\": expected quality:<q>, time:<seconds> or never");
+}
+
+float AutoplayPlan::LowestQuality() {
+    return (GaugeController::redZoneAngle - GaugeController::borderAngle) / GaugeController::redZoneAngle;
 }
 
 std::vector<AutoplayPlan> AutoplayPlan::ParseList(std::string_view text) {
