@@ -55,13 +55,25 @@ Routine InvokeAfter(std::function<void()> action, float seconds) {
     action();
 }
 
-void LogEscaped(std::exception_ptr error, const std::string& where) {
+void LogEscaped(std::exception_ptr error, const std::string& where, const Object* context = nullptr) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        Debug::LogError("Unhandled exception in " + where + ": " + e.what());
+        Debug::LogError("Unhandled exception in " + where + ": " + e.what(), context);
     } catch (...) {
-        Debug::LogError("Unhandled exception in " + where);
+        Debug::LogError("Unhandled exception in " + where, context);
+    }
+}
+// Runs one of a component's frame-loop callbacks. An exception escaping it is logged with the
+// component and the frame goes on: one faulty component neither stops the game nor loses what is
+// not saved yet.
+template <class F>
+void RunGuarded(Component& component, const char* callback, F&& call) {
+    try {
+        call(component);
+    } catch (...) {
+        LogEscaped(std::current_exception(), std::string(callback) + " of '" + component.gameObject().name() + "'",
+                   &component);
     }
 }
 }  // namespace
@@ -322,9 +334,13 @@ void Engine::RunStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->onEnableCalled_) continue;  // re-queued when enabled again
             c->started_ = true;
-            c->Start();
+            RunGuarded(*c, "Start", [](Component& started) { started.Start(); });
         }
     }
+}
+
+namespace {
+constexpr const char* kHookNames[Component::kFrameHookCount] = {"FixedUpdate", "Update", "LateUpdate"};
 }
 
 template <class F>
@@ -333,7 +349,7 @@ void Engine::ForEachWithHook(Component::FrameHook hook, F&& call) {
     const std::size_t count = list.size();  // those enabled meanwhile wait for the next frame
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = list[i];
-        if (c && c->started_) call(*c);
+        if (c && c->started_) RunGuarded(*c, kHookNames[hook], call);
     }
 }
 

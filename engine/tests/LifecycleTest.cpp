@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,34 @@ TEST_F(LifecycleTest, ShutdownDeliversQuitAndSavesTheStore) {
     EXPECT_EQ(calls.back(), "q.Quit");
     auto reopened = KeyValueStore::Open(Application::persistentDataPath());
     EXPECT_EQ(reopened->GetInt("answer"), 42);
+}
+
+class Faulty : public Component {
+public:
+    bool inStart = false, inUpdate = false;
+    void Start() override {
+        if (inStart) throw std::runtime_error("no start");
+    }
+    void Update() override {
+        if (inUpdate) throw std::runtime_error("no update");
+    }
+};
+
+TEST_F(LifecycleTest, AnExceptionFromAFrameCallbackIsLoggedWithItsComponentAndTheFrameGoesOn) {
+    DebugLogCapture log;
+    GameObject& faulty = GameObject::Create("faulty");
+    Faulty& broken = faulty.AddComponent<Faulty>();
+    broken.inStart = broken.inUpdate = true;
+    GameObject::Create("after").AddComponent<Recorder>("after");
+    calls.clear();
+
+    engine.Step(0.02);
+    engine.Step(0.02);
+    EXPECT_EQ(calls, (std::vector<std::string>{"after.Start", "after.Update", "after.LateUpdate", "after.Update",
+                                               "after.LateUpdate"}));
+    EXPECT_EQ(log.Count(LogType::Error, "Unhandled exception in Start of 'faulty': no start"), 1);
+    EXPECT_EQ(log.Count(LogType::Error, "Unhandled exception in Update of 'faulty': no update"), 2);
+    for (const LogEntry& entry : log.Entries()) EXPECT_EQ(entry.contextName, "faulty");
 }
 
 TEST_F(LifecycleTest, TransformsComposeThroughParents) {
