@@ -24,8 +24,12 @@ struct RoutineState {
     bool stopped = false;
 };
 
-void SetLeaf(RoutineState& state, std::coroutine_handle<> leaf) { state.leaf = leaf; }
-void MarkFinished(RoutineState& state) { state.finished = true; }
+void SetLeaf(RoutineState& state, std::coroutine_handle<> leaf) {
+    state.leaf = leaf;
+}
+void MarkFinished(RoutineState& state) {
+    state.finished = true;
+}
 
 void ArmWait(RoutineState& state, WaitKind kind, double seconds, std::function<bool()> predicate) {
     Engine& engine = *Engine::Current();
@@ -33,15 +37,22 @@ void ArmWait(RoutineState& state, WaitKind kind, double seconds, std::function<b
     state.predicate = std::move(predicate);
     state.afterFrame = engine.frameCount_;
     switch (kind) {
-        case WaitKind::ScaledTime: state.due = engine.time() + seconds; break;
-        case WaitKind::RealTime: state.due = engine.unscaledTime_ + seconds; break;
+        case WaitKind::ScaledTime:
+            state.due = engine.time() + seconds;
+            break;
+        case WaitKind::RealTime:
+            state.due = engine.unscaledTime_ + seconds;
+            break;
         // Not yet at this frame's end: it resumes there.
         case WaitKind::EndOfFrame:
             if (!engine.inEndOfFrame_) state.afterFrame = engine.frameCount_ - 1;
             break;
         // Polled from this frame's routine phase on (it was found false just now).
-        case WaitKind::Until: state.afterFrame = engine.frameCount_ - 1; break;
-        case WaitKind::NextFrame: break;
+        case WaitKind::Until:
+            state.afterFrame = engine.frameCount_ - 1;
+            break;
+        case WaitKind::NextFrame:
+            break;
     }
 }
 
@@ -72,17 +83,21 @@ void RunGuarded(Component& component, const char* callback, F&& call) {
     try {
         call(component);
     } catch (...) {
-        LogEscaped(std::current_exception(), std::string(callback) + " of '" + component.gameObject().name() + "'",
-                   &component);
+        LogEscaped(std::current_exception(),
+                   std::string(callback) + " of '" + component.gameObject().name() + "'", &component);
     }
 }
 }  // namespace
 
-Engine::Engine(EngineOptions options) : options_(std::move(options)), mainThread_(std::this_thread::get_id()) {
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), mainThread_(std::this_thread::get_id()) {
     if (currentEngine.load()) throw std::logic_error("An engine is already running");
-    if (options_.persistentDataPath.empty()) throw std::invalid_argument("EngineOptions.persistentDataPath is required");
-    if (options_.temporaryCachePath.empty()) options_.temporaryCachePath = options_.persistentDataPath / "cache";
-    if (options_.streamingAssetsPath.empty()) options_.streamingAssetsPath = options_.contentPath / "StreamingAssets";
+    if (options_.persistentDataPath.empty())
+        throw std::invalid_argument("EngineOptions.persistentDataPath is required");
+    if (options_.temporaryCachePath.empty())
+        options_.temporaryCachePath = options_.persistentDataPath / "cache";
+    if (options_.streamingAssetsPath.empty())
+        options_.streamingAssetsPath = options_.contentPath / "StreamingAssets";
     std::filesystem::create_directories(options_.persistentDataPath);
     std::filesystem::create_directories(options_.temporaryCachePath);
     fixedDeltaTime_ = options_.fixedDeltaTime;
@@ -106,9 +121,13 @@ Engine::~Engine() {
     currentEngine = nullptr;
 }
 
-Engine* Engine::Current() { return currentEngine.load(); }
+Engine* Engine::Current() {
+    return currentEngine.load();
+}
 
-KeyValueStore& Store() { return Engine::Current()->Store(); }
+KeyValueStore& Store() {
+    return Engine::Current()->Store();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scenes
@@ -132,20 +151,29 @@ void Engine::LoadScene(int buildIndex) {
     }
 }
 
-Scene& Engine::ActiveScene() { return *activeScene_; }
+Scene& Engine::ActiveScene() {
+    return *activeScene_;
+}
 
-std::vector<Scene*> Engine::LoadedScenes() { return {activeScene_.get(), persistentScene_.get()}; }
+std::vector<Scene*> Engine::LoadedScenes() {
+    return {activeScene_.get(), persistentScene_.get()};
+}
 
-Scene& Engine::SceneForNewObjects() { return *activeScene_; }
+Scene& Engine::SceneForNewObjects() {
+    return *activeScene_;
+}
 
-Engine::BuildScope::BuildScope(Engine& engine) : engine_(engine) { ++engine_.buildDepth_; }
+Engine::BuildScope::BuildScope(Engine& engine) : engine_(engine) {
+    ++engine_.buildDepth_;
+}
 
 Engine::BuildScope::~BuildScope() {
     if (--engine_.buildDepth_ > 0) return;
     auto held = std::move(engine_.heldBack_);
     engine_.heldBack_.clear();
     for (const Ref<GameObject>& ref : held)
-        if (GameObject* object = ref.Get(); object && object->activeInHierarchy()) engine_.ActivateTree(*object);
+        if (GameObject* object = ref.Get(); object && object->activeInHierarchy())
+            engine_.ActivateTree(*object);
 }
 
 void Engine::BuildScene(int buildIndex) {
@@ -318,7 +346,8 @@ void Engine::RunDestroys() {
             auto& gameObject = static_cast<GameObject&>(*object);
             TearDown(gameObject);
             auto& owner = gameObject.parent_ ? gameObject.parent_->children_ : gameObject.scene_->roots_;
-            auto it = std::find_if(owner.begin(), owner.end(), [&](const auto& o) { return o.get() == &gameObject; });
+            auto it = std::find_if(owner.begin(), owner.end(),
+                                   [&](const auto& o) { return o.get() == &gameObject; });
             if (it != owner.end()) owner.erase(it);
         }
     }
@@ -428,10 +457,17 @@ void Engine::ResumeRoutines() {
         if (s.stopped || s.finished || s.running || frameCount_ <= s.afterFrame) continue;
         bool ready = false;
         switch (s.kind) {
-            case detail::WaitKind::NextFrame: ready = true; break;
-            case detail::WaitKind::ScaledTime: ready = time_ + kSlack >= s.due; break;
-            case detail::WaitKind::RealTime: ready = unscaledTime_ + kSlack >= s.due; break;
-            case detail::WaitKind::EndOfFrame: break;
+            case detail::WaitKind::NextFrame:
+                ready = true;
+                break;
+            case detail::WaitKind::ScaledTime:
+                ready = time_ + kSlack >= s.due;
+                break;
+            case detail::WaitKind::RealTime:
+                ready = unscaledTime_ + kSlack >= s.due;
+                break;
+            case detail::WaitKind::EndOfFrame:
+                break;
             case detail::WaitKind::Until:
                 try {
                     ready = s.predicate();
@@ -559,7 +595,9 @@ void Engine::Run(const RunLimits& limits) {
     while (!quitRequested_) {
         const auto frameStart = Clock::now();
         double delta = frameTime;
-        if (!limits.simulated && frames > 0) delta = std::chrono::duration<double>(frameStart - last).count();
+        if (!limits.simulated && frames > 0)
+            delta =
+                std::min(std::chrono::duration<double>(frameStart - last).count(), limits.maximumDeltaTime);
         last = frameStart;
         Step(delta);
         ++frames;
@@ -600,7 +638,9 @@ void PostToMainThread(std::function<void()> work) {
         work();
 }
 
-void LogEscapedTaskException(std::exception_ptr error) { LogEscaped(error, "a task"); }
+void LogEscapedTaskException(std::exception_ptr error) {
+    LogEscaped(error, "a task");
+}
 
 void AddRealtimeTimer(double seconds, std::function<void()> done) {
     Engine* engine = Engine::Current();
@@ -632,8 +672,12 @@ void Component::SetEnabled(bool enabled) {
 Coroutine Component::StartCoroutine(Routine routine) {
     return Engine::Current()->StartRoutine(*this, std::move(routine));
 }
-void Component::StopCoroutine(Coroutine coroutine) { Engine::Current()->StopRoutine(*this, coroutine); }
-void Component::StopAllCoroutines() { Engine::Current()->StopRoutines(*this); }
+void Component::StopCoroutine(Coroutine coroutine) {
+    Engine::Current()->StopRoutine(*this, coroutine);
+}
+void Component::StopAllCoroutines() {
+    Engine::Current()->StopRoutines(*this);
+}
 void Component::Invoke(std::function<void()> action, float seconds) {
     StartCoroutine(InvokeAfter(std::move(action), seconds));
 }
@@ -642,6 +686,8 @@ void Destroy(Object* object) {
     if (object) Engine::Current()->ScheduleDestroy(*object);
 }
 
-void DontDestroyOnLoad(GameObject& object) { Engine::Current()->MoveToPersistentScene(object); }
+void DontDestroyOnLoad(GameObject& object) {
+    Engine::Current()->MoveToPersistentScene(object);
+}
 
 }  // namespace Tessel

@@ -31,8 +31,8 @@ struct RoutineState;
 }
 
 struct EngineOptions {
-    std::filesystem::path persistentDataPath;  // required: the key-value store lives here
-    std::filesystem::path temporaryCachePath;  // default: persistentDataPath / "cache"
+    std::filesystem::path persistentDataPath;                  // required: the key-value store lives here
+    std::filesystem::path temporaryCachePath;                  // default: persistentDataPath / "cache"
     std::filesystem::path contentPath = TOSSLINE_CONTENT_DIR;  // text resources, streaming assets
     std::filesystem::path streamingAssetsPath;                 // default: contentPath / "StreamingAssets"
     bool batchMode = true;
@@ -88,6 +88,7 @@ public:
     public:
         explicit BuildScope(Engine& engine);
         ~BuildScope();
+
     private:
         Engine& engine_;
     };
@@ -120,6 +121,10 @@ public:
         std::optional<double> seconds;  // of engine time
         bool simulated = false;
         int targetFrameRate = 60;
+        // On the steady clock, the longest frame the game sees: after a stall (the window dragged,
+        // the machine busy) time jumps by this much at most, instead of the physics catching up in
+        // one frame with dozens of steps.
+        double maximumDeltaTime = 1.0 / 3.0;
     };
     void Run(const RunLimits& limits);
     bool QuitRequested() const { return quitRequested_; }

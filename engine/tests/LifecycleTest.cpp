@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Application.h"
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "engine/TestSupport.h"
+#include "engine/Time.h"
 
 using namespace Tessel;
 
@@ -142,7 +145,8 @@ TEST_F(LifecycleTest, SceneReloadRebuildsEveryComponentAndKeepsPersistentObjects
         ++builds;
         GameObject::Create("level-object").AddComponent<Recorder>("level");
     });
-    engine.AddScene("next", [&](Scene&) { GameObject::Create("next-object").AddComponent<Recorder>("next"); });
+    engine.AddScene("next",
+                    [&](Scene&) { GameObject::Create("next-object").AddComponent<Recorder>("next"); });
     engine.LoadScene(0);
     GameObject& keeper = GameObject::Create("keeper");
     keeper.AddComponent<Recorder>("keeper");
@@ -159,8 +163,9 @@ TEST_F(LifecycleTest, SceneReloadRebuildsEveryComponentAndKeepsPersistentObjects
     EXPECT_NE(FindFirstObjectOfType<Recorder>(), nullptr);
     EXPECT_NE(GameObject::Find("keeper"), nullptr);
     // The old scene's component went through its whole teardown; the keeper was left alone.
-    std::vector<std::string> expected{"level.Update",    "keeper.Update",   "level.LateUpdate", "keeper.LateUpdate",
-                                      "level.OnDisable", "level.OnDestroy", "level.Awake",      "level.OnEnable"};
+    std::vector<std::string> expected{"level.Update",      "keeper.Update",   "level.LateUpdate",
+                                      "keeper.LateUpdate", "level.OnDisable", "level.OnDestroy",
+                                      "level.Awake",       "level.OnEnable"};
     EXPECT_EQ(calls, expected);
 
     SceneManager::LoadScene("next");
@@ -200,11 +205,35 @@ TEST_F(LifecycleTest, AnExceptionFromAFrameCallbackIsLoggedWithItsComponentAndTh
 
     engine.Step(0.02);
     engine.Step(0.02);
-    EXPECT_EQ(calls, (std::vector<std::string>{"after.Start", "after.Update", "after.LateUpdate", "after.Update",
-                                               "after.LateUpdate"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"after.Start", "after.Update", "after.LateUpdate",
+                                               "after.Update", "after.LateUpdate"}));
     EXPECT_EQ(log.Count(LogType::Error, "Unhandled exception in Start of 'faulty': no start"), 1);
     EXPECT_EQ(log.Count(LogType::Error, "Unhandled exception in Update of 'faulty': no update"), 2);
     for (const LogEntry& entry : log.Entries()) EXPECT_EQ(entry.contextName, "faulty");
+}
+
+// Stalls the first frame it updates in, then records each frame's delta and fixed steps.
+class Staller : public Component {
+public:
+    std::vector<float> deltas;
+    std::vector<int> fixedSteps{0};
+    void FixedUpdate() override { ++fixedSteps.back(); }
+    void Update() override {
+        deltas.push_back(Time::unscaledDeltaTime());
+        fixedSteps.push_back(0);
+        if (deltas.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        if (deltas.size() == 3) Engine::Current()->RequestQuit();
+    }
+};
+
+TEST_F(LifecycleTest, TheSteadyClockCapsTheFrameAfterAStall) {
+    engine.SetFixedDeltaTime(0.02f);
+    Staller& staller = GameObject::Create("staller").AddComponent<Staller>();
+    engine.Run({});
+    ASSERT_EQ(staller.deltas.size(), 3u);
+    EXPECT_FLOAT_EQ(staller.deltas[1], 1.0f / 3.0f);  // 0.6 s went by
+    EXPECT_GE(staller.fixedSteps[1], 16);             // a third of a second of 50 Hz steps
+    EXPECT_LE(staller.fixedSteps[1], 17);
 }
 
 TEST_F(LifecycleTest, TransformsComposeThroughParents) {
