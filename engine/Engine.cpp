@@ -618,6 +618,8 @@ void Engine::Shutdown() {
 }
 
 void Engine::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
     ForEachComponent([paused](Component& c) { c.OnApplicationPause(paused); });
 }
 

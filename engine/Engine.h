@@ -131,7 +131,8 @@ public:
     void RequestQuit() { quitRequested_ = true; }
     // Delivers OnApplicationQuit to every component and saves the store. Run() calls it when it ends.
     void Shutdown();
-    void SetPaused(bool paused);  // OnApplicationPause to every awake component
+    void SetPaused(bool paused);  // OnApplicationPause to every awake component, when it changes
+    bool Paused() const { return paused_; }
 
     // Thread-safe: queues work for the start of the next frame on the main thread.
     void Post(std::function<void()> work);
@@ -237,6 +238,7 @@ private:
     bool inEndOfFrame_ = false;
     bool quitRequested_ = false;
     bool shutDown_ = false;
+    bool paused_ = false;
 };
 
 // The key-value store of the running engine.

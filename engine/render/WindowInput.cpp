@@ -53,6 +53,9 @@ void WindowInput::Poll(InputState& state) {
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window_->SyncScreen();
+                // A minimised window is the desktop's app in the background.
+                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) engine_.SetPaused(true);
+                if (event.window.event == SDL_WINDOWEVENT_RESTORED) engine_.SetPaused(false);
                 break;
             case SDL_MOUSEMOTION:
                 state.SetPointer(state.pointerHeld(), toScreen(event.motion.x, event.motion.y));

@@ -1,7 +1,8 @@
 #pragma once
 // Input from the window: the left mouse button (touches arrive as mouse events, as SDL makes them)
 // is the pointer, in screen pixels with the origin bottom left; keys map to KeyCode; closing the
-// window asks the engine to quit; a resize tells the engine the new screen size.
+// window asks the engine to quit; a resize tells the engine the new screen size; minimising and
+// restoring the window pause and resume the application.
 
 #include <memory>
 

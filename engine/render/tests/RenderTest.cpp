@@ -424,5 +424,28 @@ TEST_F(Render, WindowEventsBecomePointerKeysAndQuit) {
     EXPECT_TRUE(engine.QuitRequested());
 }
 
+TEST_F(Render, MinimisingTheWindowPausesTheApplicationOnceAndRestoringItResumes) {
+    struct PauseRecorder : Component {
+        std::vector<bool> pauses;
+        void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
+    };
+    auto& recorder = GameObject::Create("recorder").AddComponent<PauseRecorder>();
+    engine.SetInputSource(std::make_shared<WindowInput>(window, engine));
+    auto windowEvent = [](SDL_WindowEventID id) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = id;
+        SDL_PushEvent(&e);
+    };
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    engine.Step(1.0 / 60);
+    EXPECT_TRUE(engine.Paused());
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    windowEvent(SDL_WINDOWEVENT_RESTORED);  // also sent when a maximised window is restored
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(recorder.pauses, (std::vector<bool>{true, false}));
+}
+
 }  // namespace
 }  // namespace Tessel
