@@ -9,6 +9,15 @@
 
 namespace App {
 
+// A number above zero, refused with a short message (CLI11's own check spells out its whole range).
+inline const CLI::Validator AboveZero(
+    [](std::string& text) -> std::string {
+        double value = 0;
+        return CLI::detail::lexical_cast(text, value) && value > 0 ? ""
+                                                                   : "must be a number above 0, not " + text;
+    },
+    "> 0");
+
 struct RunContext {
     Tessel::Engine& engine;
     const Platform::DeviceProfile& profile;

@@ -27,15 +27,15 @@ void AddGameOptions(CLI::App& cli, GameOptions& options) {
                 return e.what();
             }
         });
-    cli.add_option("--levels", options.levels, "Quit after this many finished levels")
-        ->check(CLI::PositiveNumber);
+    cli.add_option("--levels", options.levels, "Quit after this many finished levels")->check(AboveZero);
     cli.add_option("--report", options.report, "Write the finished levels as JSON to this file");
 }
 
 void SetUpGame(RunContext& context, const GameOptions& options) {
     if (context.headless && options.levels > 0 && options.autoplay.empty())
-        throw std::invalid_argument("--levels in a headless run needs --autoplay: with nobody to press, the "
-                                    "first end screen would never be left");
+        throw std::invalid_argument(
+            "--levels in a headless run needs --autoplay: with nobody to press, the "
+            "first end screen would never be left");
     Game::AddLevelScenes(context.engine);
 
     auto reports = std::make_shared<std::vector<Game::LevelReport>>();

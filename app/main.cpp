@@ -19,7 +19,8 @@
 namespace {
 
 std::filesystem::path DefaultDataDir() {
-    if (const char* dir = std::getenv("XDG_DATA_HOME"); dir && *dir) return std::filesystem::path(dir) / "tossline";
+    if (const char* dir = std::getenv("XDG_DATA_HOME"); dir && *dir)
+        return std::filesystem::path(dir) / "tossline";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "tossline";
     return std::filesystem::temp_directory_path() / "tossline";
@@ -35,12 +36,16 @@ int main(int argc, char** argv) {
     std::filesystem::path dataDir = DefaultDataDir();
     std::filesystem::path contentDir = TOSSLINE_CONTENT_DIR;
     std::filesystem::path profilePath;
-    cli.add_flag("--headless", headless, "Run without a window, on a simulated 60 Hz clock, as fast as possible");
-    cli.add_option("--seconds", seconds, "Stop after this many seconds of game-clock time")->check(CLI::PositiveNumber);
-    cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+    cli.add_flag("--headless", headless,
+                 "Run without a window, on a simulated 60 Hz clock, as fast as possible");
+    cli.add_option("--seconds", seconds, "Stop after this many seconds of game-clock time")
+        ->check(App::AboveZero);
+    cli.add_option("--frames", frames, "Stop after this many frames")->check(App::AboveZero);
     cli.add_option("--data-dir", dataDir, "Folder for persistent data (settings, event logs)");
-    cli.add_option("--content-dir", contentDir, "Folder of the shipped content")->check(CLI::ExistingDirectory);
-    cli.add_option("--device-profile", profilePath, "Device profile JSON (default: <content-dir>/device-profile.json)");
+    cli.add_option("--content-dir", contentDir, "Folder of the shipped content")
+        ->check(CLI::ExistingDirectory);
+    cli.add_option("--device-profile", profilePath,
+                   "Device profile JSON (default: <content-dir>/device-profile.json)");
     App::RenderOptions renderOptions;
     App::AddRenderOptions(cli, renderOptions);
     App::GameOptions gameOptions;

@@ -76,7 +76,8 @@ public:
     int AddScene(std::string name, SceneBuilder builder);
     int SceneCount() const { return static_cast<int>(buildList_.size()); }
     const std::string& SceneName(int buildIndex) const { return buildList_.at(buildIndex).name; }
-    // Loads a scene from the build list now (outside a frame) or at the end of the current frame.
+    // Loads a scene from the build list: at once before the first frame, at the end of the frame
+    // once frames run.
     void LoadScene(int buildIndex);
     Scene& ActiveScene();
     Scene& PersistentScene() { return *persistentScene_; }
