@@ -55,14 +55,16 @@ void TesselAdvertisingIdentifierStatusData::RequestAdvertisingIdentifier() {
     std::weak_ptr<TesselAdvertisingIdentifierStatusData*> weak = alive_;
     bool supported = Platform::AdvertisingIdentifier::RequestAdvertisingIdentifierAsync(
         [weak, query = query_](const std::string&, bool trackingEnabled, const std::string&) {
-            // Only the first answer of a query counts: it completes the query.
+            // Only the first answer of the current query counts.
             auto alive = weak.lock();
-            if (alive && !query.GetTask().IsCompleted()) (*alive)->OnAnswer(trackingEnabled);
+            if (alive && !query.GetTask().IsCompleted() && !(*alive)->receivedCallback)
+                (*alive)->OnAnswer(trackingEnabled);
         });
     if (!supported) {
         if (CachedConsentStatus() != static_cast<int>(ConsentStatus::Denied)) {
             SetCachedConsentStatus(static_cast<int>(ConsentStatus::Denied));
-            NotifyLater(ConsentStatus::Denied);
+            NotifyThenComplete(ConsentStatus::Denied, false);
+            return;
         }
         query_.TrySetResult(false);
     }
@@ -73,16 +75,19 @@ void TesselAdvertisingIdentifierStatusData::OnAnswer(bool trackingEnabled) {
     ConsentStatus status = trackingEnabled ? ConsentStatus::Granted : ConsentStatus::Denied;
     if (static_cast<int>(status) != CachedConsentStatus()) {
         SetCachedConsentStatus(static_cast<int>(status));
-        NotifyLater(status);
+        NotifyThenComplete(status, true);
+        return;
     }
     query_.TrySetResult(true);
 }
 
-void TesselAdvertisingIdentifierStatusData::NotifyLater(ConsentStatus status) {
+void TesselAdvertisingIdentifierStatusData::NotifyThenComplete(ConsentStatus status, bool answered) {
     Tessel::Task<>::Delay(NotificationDelaySeconds)
-        .Then([weak = std::weak_ptr(alive_), status](const Tessel::Task<>&) {
-            if (auto alive = weak.lock()) (*alive)->ConsentStatusChanged.Raise(status);
-        });
+        .Then(
+            [weak = std::weak_ptr(alive_), query = query_, status, answered](const Tessel::Task<>&) mutable {
+                if (auto alive = weak.lock()) (*alive)->ConsentStatusChanged.Raise(status);
+                query.TrySetResult(answered);  // also when this object is gone: nobody waits for ever
+            });
 }
 
 }  // namespace Holmvane::Privacy

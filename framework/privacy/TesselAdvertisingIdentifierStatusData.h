@@ -36,8 +36,10 @@ public:
 private:
     void RequestAdvertisingIdentifier();
     void OnAnswer(bool trackingEnabled);
-    // Raises ConsentStatusChanged(status) from the main loop about a millisecond later.
-    void NotifyLater(ConsentStatus status);
+    // About a millisecond later, from the main loop (not from inside the platform's callback):
+    // raises ConsentStatusChanged(status), then completes the query with `answered`, so that
+    // whoever waited for the query finds every subscriber told.
+    void NotifyThenComplete(ConsentStatus status, bool answered);
     bool IsQueryPending() const {
         return askingForAdvertisingIdentifier.IsValid() && !askingForAdvertisingIdentifier.IsCompleted();
     }

@@ -30,7 +30,7 @@ protected:
     std::vector<CS> events_;
 };
 
-TEST_F(PrivacyAdvertisingIdentifier, FirstAnswerIsStoredAtOnceAndAnnouncedFromTheMainLoop) {
+TEST_F(PrivacyAdvertisingIdentifier, FirstAnswerIsStoredAtOnceAndAnnouncedFromTheMainLoopBeforeTheQueryEnds) {
     auto& data = Create();
     EXPECT_EQ(platform_->RequestCount(), 1);
     EXPECT_EQ(data.GetConsentStatus(), CS::Unknown);
@@ -38,12 +38,18 @@ TEST_F(PrivacyAdvertisingIdentifier, FirstAnswerIsStoredAtOnceAndAnnouncedFromTh
     auto initialized = data.WaitForInitialization();
     EXPECT_FALSE(initialized.IsCompleted());
 
+    bool toldBeforeTheEnd = false;
+    initialized.Then(
+        [&](const Tessel::Task<>&) { toldBeforeTheEnd = events_ == std::vector<CS>{CS::Granted}; });
+
     platform_->Answer(true);
     EXPECT_EQ(Tessel::Store().GetInt(Key), 1);
-    EXPECT_TRUE(initialized.IsCompleted());
     EXPECT_TRUE(events_.empty());  // not from inside the platform's callback
+    EXPECT_FALSE(initialized.IsCompleted());
     engine_.Step(0.01);
     EXPECT_EQ(events_, (std::vector<CS>{CS::Granted}));
+    EXPECT_TRUE(initialized.IsCompleted());
+    EXPECT_TRUE(toldBeforeTheEnd);
     EXPECT_EQ(data.GetConsentStatus(), CS::Granted);
 }
 
@@ -81,10 +87,10 @@ TEST_F(PrivacyAdvertisingIdentifier, APlatformWithoutSupportMeansDeniedAnnounced
     platform_->supported = false;
     auto& data = Create();
     auto initialized = data.WaitForInitialization();
-    EXPECT_TRUE(initialized.IsCompleted());
     EXPECT_EQ(data.GetConsentStatus(), CS::Denied);
     engine_.StepFrames(2, 0.01);
     EXPECT_EQ(events_, (std::vector<CS>{CS::Denied}));
+    EXPECT_TRUE(initialized.IsCompleted());
 
     events_.clear();
     Create();  // the next start: already Denied
@@ -119,12 +125,12 @@ TEST_F(PrivacyAdvertisingIdentifier, AskingForItWaitsForTheFirstAnswerAndChanges
     engine_.StepFrames(3, 0.01);
     EXPECT_FALSE(ask.IsCompleted());
     platform_->Answer(true);
+    engine_.StepFrames(2, 0.01);
     ASSERT_TRUE(ask.IsCompleted());
     EXPECT_EQ(ask.Result().ConsentsStates(),
               (std::vector<ConsentState>{{ConsentType::AdvertisingIdentifier, CS::Granted}}));
     EXPECT_EQ(log_.Count(LogType::Info, "status changed"), 0);
-
-    engine_.StepFrames(2, 0.01);  // the change comes from the source alone
+    // The change comes from the source alone, before the ask ends.
     EXPECT_EQ(events,
               (std::vector<std::pair<ConsentType, CS>>{{ConsentType::AdvertisingIdentifier, CS::Granted}}));
     EXPECT_EQ(platform_->RequestCount(), 1);

@@ -30,13 +30,18 @@ TEST(ConsentChain, ShippedConfigurationAsksOnceThroughTheNativeDialogAndKeepsThe
     std::vector<Platform::ScopedJavaClass> desktopClasses;
     for (auto& impl : Platform::MakeDesktopJavaClasses(german)) desktopClasses.emplace_back(std::move(impl));
 
-    // Starts the framework core over the shipped configuration; answers the identifier query.
+    // Starts the framework core over the shipped configuration, records the consent changes from
+    // then on, and answers the identifier query.
+    std::vector<std::pair<CT, CS>> events;
     auto startCore = [&](std::optional<Core>& core) {
         core.emplace(CoreOptions{.configFolder = std::filesystem::path(TOSSLINE_CONTENT_DIR) / "config"});
         RegisterTypes(Core::Types());
         core->Register<IConsentService, ConsentService>();
         EXPECT_TRUE(core->InitializeAsync().Result());
+        Core::GetService<IConsentService>()->ConsentStatusChanged.Subscribe(
+            [&](CT type, CS status) { events.emplace_back(type, status); });
         identifier->Answer(true);
+        Tessel::Engine::Current()->StepFrames(2, 0.01);  // the answer is announced, then the asks go on
     };
     {
         Tessel::Engine engine(options);
@@ -45,9 +50,6 @@ TEST(ConsentChain, ShippedConfigurationAsksOnceThroughTheNativeDialogAndKeepsThe
         startCore(core);
         IConsentService* consent = Core::GetService<IConsentService>();
         ASSERT_NE(consent, nullptr);
-        std::vector<std::pair<CT, CS>> events;
-        consent->ConsentStatusChanged.Subscribe(
-            [&](CT type, CS status) { events.emplace_back(type, status); });
 
         const auto records = popup->Records();
         ASSERT_EQ(records.size(), 2u);
@@ -70,9 +72,9 @@ TEST(ConsentChain, ShippedConfigurationAsksOnceThroughTheNativeDialogAndKeepsThe
         EXPECT_EQ(consent->GetConsentStatus(CT::Analytics), CS::Granted);
         EXPECT_EQ(Tessel::Store().GetInt("consent_status_PrivacyPolicy"), 1);
         EXPECT_EQ(Tessel::Store().GetInt("consent_status_Analytics"), 1);
-        EXPECT_EQ(events, (std::vector<std::pair<CT, CS>>{{CT::PrivacyPolicy, CS::Granted},
-                                                          {CT::Analytics, CS::Granted},
-                                                          {CT::AdvertisingIdentifier, CS::Granted}}));
+        EXPECT_EQ(events, (std::vector<std::pair<CT, CS>>{{CT::AdvertisingIdentifier, CS::Granted},
+                                                          {CT::PrivacyPolicy, CS::Granted},
+                                                          {CT::Analytics, CS::Granted}}));
         core.reset();
         engine.Shutdown();  // saves the store
     }
@@ -83,12 +85,13 @@ TEST(ConsentChain, ShippedConfigurationAsksOnceThroughTheNativeDialogAndKeepsThe
     EXPECT_EQ(reopened->GetInt("consent_status_AdvertisingIdentifier"), 1);
     reopened.reset();
 
-    // The next start asks nothing.
+    // The next start asks nothing and changes nothing.
+    events.clear();
     Tessel::Engine engine(options);
     std::optional<Core> core;
     startCore(core);
-    engine.StepFrames(2, 0.01);
     EXPECT_EQ(popup->Records().size(), 2u);
+    EXPECT_TRUE(events.empty());
     EXPECT_EQ(Core::GetService<IConsentService>()->GetConsentStatus(CT::Analytics), CS::Granted);
 }
 
