@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <exception>
 #include <memory>
 
 #include "engine/Task.h"
@@ -45,10 +46,17 @@ void ThreadUtility::InvokeAwaitingCallbacks() {
         oldestFirst = taken;
         taken = next;
     }
+    // A callback that throws is logged; the rest of the batch still runs, none is lost.
     while (oldestFirst) {
         std::unique_ptr<Callback> current(oldestFirst);
         oldestFirst = current->next;
-        current->run();
+        try {
+            current->run();
+        } catch (const std::exception& e) {
+            Log::ErrorFormat("A main-thread callback failed: {0}", e.what());
+        } catch (...) {
+            Log::Error("A main-thread callback failed");
+        }
     }
 }
 

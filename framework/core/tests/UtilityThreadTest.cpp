@@ -4,6 +4,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,18 @@ TEST_F(UtilityThread, CallbackQueuedDuringADispatchWaitsForTheNextOne) {
     EXPECT_EQ(order, std::vector<std::string>{"first"});
     ThreadUtility::InvokeAwaitingCallbacks();
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(UtilityThread, AThrowingCallbackIsLoggedAndTheRestOfItsBatchStillRuns) {
+    std::vector<std::string> order;
+    std::jthread([&] {
+        ThreadUtility::ExecuteOnMainThread([&] { order.push_back("before"); });
+        ThreadUtility::ExecuteOnMainThread([] { throw std::runtime_error("broken callback"); });
+        ThreadUtility::ExecuteOnMainThread([&] { order.push_back("after"); });
+    }).join();
+    ThreadUtility::InvokeAwaitingCallbacks();
+    EXPECT_EQ(order, (std::vector<std::string>{"before", "after"}));
+    EXPECT_EQ(log.Count(Tessel::LogType::Error, "broken callback"), 1);
 }
 
 // Needs a process where nothing was dispatched yet, as CTest gives every test case.
