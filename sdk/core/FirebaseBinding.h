@@ -37,6 +37,10 @@ public:
     static void RequestFirebaseInstallationAuthToken();
     // The last id FirebaseManager received; no native call.
     static std::string GetAppInstanceId();
+    // Kept for callers of other platforms; the plug-in sets itself up here, so they do nothing.
+    static void InitializeConfig() {}
+    static void FetchConfig() {}
+    static void ManualRegisterNotification() {}
 
     static std::string TrackedKey(std::string_view eventName);
 };
