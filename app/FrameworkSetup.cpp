@@ -15,12 +15,13 @@ namespace App {
 std::unique_ptr<Holmvane::Core> SetUpFramework(const RunContext& context) {
     Holmvane::Utility::ThreadUtility::SetMainThreadId();
     Holmvane::Utility::Application::CacheRuntimeValues();
-    Holmvane::Privacy::SystemLocaleProvider::Initialize();
 
     auto core = std::make_unique<Holmvane::Core>(
         Holmvane::CoreOptions{.configFolder = context.engine.Options().contentPath / "config"});
-    // The logger's outputs and loader first: the "logger" node decides where every later line goes.
+    // The logger's outputs and loader before anything else can log: the logger reads its loaders
+    // when first used, and the "logger" node decides where every line goes.
     Holmvane::FilteredLogger::RegisterTypes(Holmvane::Core::Types());
+    Holmvane::Privacy::SystemLocaleProvider::Initialize();
     Holmvane::Privacy::RegisterTypes(Holmvane::Core::Types());
     core->Register<Holmvane::ScriptletHost>();
     core->Register<Holmvane::FilteredLogger::ILoggerConfiguratorService,
