@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/Application.h"
+#include "engine/Event.h"
 #include "engine/Input.h"
 #include "engine/KeyValueStore.h"
 #include "engine/animation/Animator.h"
@@ -495,6 +496,34 @@ public:
     }
 };
 
+// Scene-side hooks an object's bindings hang on: its start, and each time it is shown.
+class LifecycleHooks : public Tessel::Component {
+public:
+    Tessel::Event<> OnStarted, OnShown;
+
+    void Start() override { OnStarted.Raise(); }
+    void OnEnable() override { OnShown.Raise(); }
+};
+
+// A line across the course: raises OnPassed once, on the first frame the body (while it is in
+// play) is at or beyond the marker's distance.
+class CourseMarker : public Tessel::Component {
+public:
+    Tessel::Ref<Transform> body;
+    Tessel::Event<> OnPassed;
+
+    void Update() override {
+        if (passed || !body || !body->gameObject().activeInHierarchy() ||
+            body->position().z < transform().position().z)
+            return;
+        passed = true;
+        OnPassed.Raise();
+    }
+
+private:
+    bool passed = false;
+};
+
 // Markers every five metres beyond the zero line, so that a throw's length can be read in flight.
 void BuildDistanceMarkers(const LevelDefinition& level, float groundEnd) {
     for (float at = level.zeroLineDistance + 5; at < groundEnd - 1; at += 5)
@@ -608,6 +637,11 @@ void BuildLevel(const LevelDefinition& level) {
     throwing.strength = level.strength;
     throwing.winThrowFX = confetti;
     throwing.dresses = dresses;
+    // The stored outfit is put on as the level starts.
+    thrower.AddComponent<LifecycleHooks>().OnStarted +=
+        [throwing = Tessel::Ref<ThrowingController>(&throwing)] {
+            if (throwing) throwing->ChooseDress();
+        };
 
     // Cameras: the real one with its brain, the virtual ones the changer switches between. While
     // aiming and in flight they stand behind the thrower and look down the course past the zero line,
@@ -631,24 +665,47 @@ void BuildLevel(const LevelDefinition& level) {
     win.SetFollowOffset({0, 5, -9});
     win.gameObject().AddComponent<Tessel::OrbitalFollow>();
     auto& rotator = win.gameObject().AddComponent<WinCameraRotator>();
-    rotator.speed = 30;
-    rotator.playing = true;
+    rotator.speed = 30;  // set playing when the camera goes live, so that the orbit starts behind the body
     cameras.winCamera = &win;
+    const Tessel::Ref<CameraChanger> director(&cameras);
     cameras.failCamera = &VirtualCameraAt("CM Fail", {-7, 5, level.zeroLineDistance - 4}, &bagTransform);
-    cameras.bossOfficeCamera = &VirtualCameraAt("CM BossOffice", {8, 3, 0}, &thrower.transform());
-    if (level.withJumpCamera) cameras.jumpCamera = &VirtualCameraAt("CM Jump", {0, 6, -3}, &bagTransform);
+    auto& bossOffice = VirtualCameraAt("CM BossOffice", {8, 3, 0}, &thrower.transform());
+    cameras.bossOfficeCamera = &bossOffice;
+    if (level.withJumpCamera) {
+        cameras.jumpCamera = &VirtualCameraAt("CM Jump", {0, 6, -3}, &bagTransform);
+        // The jump shot takes over as the body flies over the zero line.
+        auto& marker = WorldObject("JumpMarker", {0, 0, level.zeroLineDistance}).AddComponent<CourseMarker>();
+        marker.body = &bagTransform;
+        marker.OnPassed += [director] {
+            if (director) director->SetJumpCamera();
+        };
+    }
     if (level.withBoss) {
-        GameObject& animatedBoss = Shape("AnimatedBoss", {5, 0.9f, 2}, PrimitiveShape::Capsule,
-                                         {0.7f, 1.8f, 0.7f}, {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
-        GameObject& rigidbodyBoss = Shape("RigidbodyBoss", {5, 0.9f, 2}, PrimitiveShape::Box,
+        // The office stands on the course where good throws come down, so that the body can strike
+        // the boss; the office camera films it from its front corner, under the ceiling.
+        const Vector3 office{-1.2f, 0, level.zeroLineDistance + 9};
+        GameObject& animatedBoss =
+            Shape("AnimatedBoss", office + Vector3{0, 0.9f, 0}, PrimitiveShape::Capsule, {0.7f, 1.8f, 0.7f},
+                  {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
+        GameObject& rigidbodyBoss = Shape("RigidbodyBoss", office + Vector3{0, 0.9f, 0}, PrimitiveShape::Box,
                                           {0.7f, 1.8f, 0.7f}, {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
         rigidbodyBoss.AddComponent<Tessel::BoxCollider>(Vector3{0.7f, 1.8f, 0.7f});
         rigidbodyBoss.AddComponent<Tessel::Rigidbody>().SetMass(80);
         rigidbodyBoss.SetActive(false);
         cameras.animatedBoss = &animatedBoss;
         cameras.rigidbodyBoss = &rigidbodyBoss;
-        cameras.officeCeiling =
-            &Shape("OfficeCeiling", {5, 4, 2}, PrimitiveShape::Box, {6, 0.2f, 6}, Color::Gray());
+        // The body striking the boss cuts to the office, once.
+        bag.OnCollisionEnter += [director, boss = Tessel::Ref<GameObject>(&rigidbodyBoss),
+                                 cut = std::make_shared<bool>(false)](const Tessel::Collision& hit) {
+            if (*cut || !director || !boss || hit.gameObject != boss.Get()) return;
+            *cut = true;
+            director->SetBossOfficeCamera();
+        };
+        cameras.officeCeiling = &Shape("OfficeCeiling", office + Vector3{0, 4, 0}, PrimitiveShape::Box,
+                                       {6, 0.2f, 6}, Color::Gray());
+        bossOffice.transform().SetPosition(office + Vector3{4, 2.5f, -4});
+        bossOffice.SetLookAt(&rigidbodyBoss.transform());
+        cameras.bossOfficeCameraEaseTime = 1;  // a cut quick enough to arrive before the body comes to rest
     }
 
     // The UI: an overlay canvas scaled from the reference screen, and the camera the hand maps the
@@ -700,6 +757,15 @@ void BuildLevel(const LevelDefinition& level) {
                                                        {0.4f, 0.1f, 0.1f, 0.55f}},
                                                       canvas, bindJump(&EndScreenController::RestartLevel));
     endScreens.winScreen = winScreen;
+    // The win screen is filmed by the win camera, orbiting the body from the moment it takes over.
+    // Only a showing in Scores counts, not one as the level is built.
+    winScreen->AddComponent<LifecycleHooks>().OnShown +=
+        [director, rotator = Tessel::Ref<WinCameraRotator>(&rotator),
+         phase = Tessel::Ref<StateManager>(&state)] {
+            if (!director || !phase || phase->ActualGameState() != GameState::Scores) return;
+            director->SetWinCamera();
+            if (rotator) rotator->playing = true;
+        };
     endScreens.failScreen = failScreen;
     // Over the end screens; between the coin panel and the sound switch when it slides up to the top
     // on a win.
