@@ -1,6 +1,7 @@
-// One frame of a level-sized scene (ground, a few dozen shapes, a UI canvas with images and
-// labels) on SDL's software renderer off screen, beside an empty frame (clear and present) as the
-// floor. "budget" is the share of the 16.7 ms of a 60 Hz frame.
+// Frames on SDL's software renderer off screen, as the windowed game draws them: the game's first
+// level while the needle swings, and a level-sized synthetic scene (ground, a few dozen shapes, a
+// UI canvas with images and labels), beside an empty frame (clear and present) as the floor.
+// "budget" is the share of the 16.7 ms of a 60 Hz frame.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UIRect.h"
+#include "game/Levels.h"
 
 namespace {
 
@@ -59,14 +61,21 @@ void AddLevel() {
     addRect({0, -800}, {800, 120}).AddComponent<Text>().SetText("HOLD TO THROW");
 }
 
-void RenderFrames(benchmark::State& state, bool level) {
+enum class Content { Empty, Synthetic, GameLevel };
+
+void RenderFrames(benchmark::State& state, Content content) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
     QualitySettings::SetLevels({{"High"}}, 0);
     Testing::TempFolder folder;
     Engine engine(Testing::OptionsIn(folder));
     auto& renderer = engine.AddSystem<Renderer>(std::make_shared<Window>(
         WindowOptions{"bench", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true}));
-    if (level) AddLevel();
+    if (content == Content::Synthetic) AddLevel();
+    if (content == Content::GameLevel) {
+        Game::AddLevelScenes(engine);
+        engine.LoadScene(0);
+        engine.StepSeconds(3);  // the gauge has slid in and the needle swings
+    }
     engine.Step(1.0 / 60);  // places the canvas
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) renderer.Render();
@@ -75,13 +84,17 @@ void RenderFrames(benchmark::State& state, bool level) {
 }
 
 void BM_RenderEmptyFrame(benchmark::State& state) {
-    RenderFrames(state, false);
+    RenderFrames(state, Content::Empty);
 }
 void BM_RenderLevelFrame(benchmark::State& state) {
-    RenderFrames(state, true);
+    RenderFrames(state, Content::Synthetic);
+}
+void BM_RenderGameFirstLevelAiming(benchmark::State& state) {
+    RenderFrames(state, Content::GameLevel);
 }
 
 BENCHMARK(BM_RenderEmptyFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderLevelFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGameFirstLevelAiming)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -101,15 +101,23 @@ void UIDrawer::DrawImage(const Image& image, const Placement& at) {
             break;
     }
     if (amount <= 0) return;
-    const int steps = std::max(2, static_cast<int>(std::ceil(90 * sweep / std::numbers::pi * amount)));
-    const SDL_FPoint centre = at.At(origin.x, origin.y);
-    SDL_FPoint previous{};
-    for (int i = 0; i <= steps; ++i) {
-        const Vector2 edge = RayToEdge(origin, start - sweep * amount * i / steps, w, h);
-        const SDL_FPoint point = at.At(edge.x, edge.y);
-        if (i > 0) batch_.Triangle(centre, previous, point, color);
-        previous = point;
+    // The fill reaches the rect's straight edges, so it is exactly the polygon of the origin, where
+    // the first ray meets the edge, the corners swept past and where the last ray meets the edge:
+    // a few large triangles, where many thin ones would cost the software renderer far more.
+    const double swept = sweep * amount;
+    std::vector<std::pair<double, Vector2>> corners;  // by how far clockwise from `start`
+    for (Vector2 corner : {Vector2{0, 0}, Vector2{w, 0}, Vector2{w, h}, Vector2{0, h}}) {
+        if ((corner - origin).SqrMagnitude() < 1e-6f) continue;
+        double along =
+            std::fmod(start - std::atan2(corner.y - origin.y, corner.x - origin.x), 2 * std::numbers::pi);
+        if (along < 0) along += 2 * std::numbers::pi;
+        if (along > 1e-6 && along < swept - 1e-6) corners.emplace_back(along, corner);
     }
+    std::sort(corners.begin(), corners.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Vector2> outline{origin, RayToEdge(origin, start, w, h)};
+    for (const auto& [along, corner] : corners) outline.push_back(corner);
+    outline.push_back(RayToEdge(origin, start - swept, w, h));
+    fill(outline);  // a fan from the origin, which sees the whole outline
 }
 
 void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int screenHeight) {

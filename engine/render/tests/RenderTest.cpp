@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
@@ -202,6 +204,41 @@ TEST_P(RenderFill, ShowsTheFilledShareOfTheImage) {
                        static_cast<int>(r.yMax()) - inset, static_cast<int>(r.y) + inset};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(IsGreen(frame.At(xs[i], ys[i])), GetParam().corners[i]) << "corner " << i;
+}
+
+// Every point of the rect, not only its corners: a radial fill covers exactly the points whose
+// direction from the centre lies within the swept share, clockwise from the top.
+TEST_F(Render, ARadialFillCoversExactlyItsSweptShare) {
+    for (float amount : {0.1f, 0.4f, 0.6f, 0.93f}) {
+        auto& child = AddCanvasChild({0, 0}, {80, 60});
+        auto& image = child.AddComponent<Image>();
+        image.SetColor(Color::Green());
+        image.SetFilled(true);
+        image.SetFillMethod(FillMethod::Radial360);
+        image.SetFillAmount(amount);
+        const FrameCapture frame = Frame();
+        const Rect r = child.GetComponent<UIRect>()->screenRect();
+        const Vector2 centre = r.center();
+        int wrong = 0, checked = 0;
+        for (int y = static_cast<int>(r.y) + 2; y < static_cast<int>(r.yMax()) - 2; ++y)
+            for (int x = static_cast<int>(r.x) + 2; x < static_cast<int>(r.xMax()) - 2; ++x) {
+                const Vector2 d{x + 0.5f - centre.x, y + 0.5f - centre.y};
+                if (d.Magnitude() < 3) continue;
+                double clockwiseFromTop = std::atan2(d.x, d.y);  // 0 up, growing to the right
+                if (clockwiseFromTop < 0) clockwiseFromTop += 2 * std::numbers::pi;
+                const double edge = amount * 2 * std::numbers::pi;
+                // Leave out the pixels the boundary rays pass through.
+                const double margin = 1.5 / d.Magnitude();
+                if (std::fabs(clockwiseFromTop - edge) < margin || clockwiseFromTop < margin ||
+                    clockwiseFromTop > 2 * std::numbers::pi - margin)
+                    continue;
+                ++checked;
+                wrong += IsGreen(frame.At(x, y)) != (clockwiseFromTop < edge);
+            }
+        EXPECT_GT(checked, 3000) << amount;
+        EXPECT_EQ(wrong, 0) << amount;
+        Destroy(child);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
