@@ -66,19 +66,74 @@ TTF_Font* TextDrawer::Font(int pixelSize) {
     return fonts_[pixelSize] = font;
 }
 
-TextDrawer::Rendered& TextDrawer::Piece(const std::string& text, int pixelSize) {
-    auto [it, added] = pieces_.try_emplace({pixelSize, text});
+namespace {
+// Where the copies of an effect go, in whole pixels from the glyphs.
+std::vector<SDL_Point> EffectOffsets(TextEffect effect, float pixels) {
+    const int d = static_cast<int>(std::lround(pixels));
+    if (d == 0) return {};  // nothing would show
+    if (effect == TextEffect::Shadow) return {{d, d}};
+    if (effect == TextEffect::Outline)
+        return {{-d, -d}, {0, -d}, {d, -d}, {-d, 0}, {d, 0}, {-d, d}, {0, d}, {d, d}};
+    return {};
+}
+
+std::uint32_t Pack(SDL_Color c) {
+    return static_cast<std::uint32_t>(c.r) << 24 | static_cast<std::uint32_t>(c.g) << 16 |
+           static_cast<std::uint32_t>(c.b) << 8 | c.a;
+}
+}  // namespace
+
+TextDrawer::Rendered& TextDrawer::Piece(const std::string& text, const TextStyle& style) {
+    const bool plain = EffectOffsets(style.effect, style.effectPixels).empty();
+    SDL_Color fill = ToSdl(style.color), effect = ToSdl(style.effectColor);
+    fill.a = 255;  // the label's alpha is applied per draw
+    const PieceKey key{style.pixelSize,
+                       text,
+                       plain ? TextEffect::None : style.effect,
+                       plain ? 0 : static_cast<int>(std::lround(style.effectPixels)),
+                       plain ? 0 : Pack(fill),
+                       plain ? 0 : Pack(effect)};
+    auto [it, added] = pieces_.try_emplace(key);
     Rendered& piece = it->second;
     piece.used = true;
     if (!added) return piece;
-    // White glyphs, tinted per draw with the label's colour.
-    if (SDL_Surface* surface =
-            TTF_RenderUTF8_Blended(Font(pixelSize), text.c_str(), SDL_Color{255, 255, 255, 255})) {
-        piece.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-        piece.width = surface->w;
-        piece.height = surface->h;
-        SDL_FreeSurface(surface);
+    SDL_Surface* glyphs =
+        TTF_RenderUTF8_Blended(Font(style.pixelSize), text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!glyphs) return piece;
+    piece.width = piece.textureWidth = glyphs->w;
+    piece.height = piece.textureHeight = glyphs->h;
+    if (plain) {
+        piece.texture = SDL_CreateTextureFromSurface(renderer_, glyphs);
+        SDL_FreeSurface(glyphs);
+        return piece;
     }
+    const std::vector<SDL_Point> offsets = EffectOffsets(style.effect, style.effectPixels);
+    int right = 0, bottom = 0;
+    for (SDL_Point o : offsets) {
+        piece.left = std::min(piece.left, o.x), piece.top = std::min(piece.top, o.y);
+        right = std::max(right, o.x), bottom = std::max(bottom, o.y);
+    }
+    piece.textureWidth = glyphs->w + right - piece.left;
+    piece.textureHeight = glyphs->h + bottom - piece.top;
+    SDL_Surface* baked = SDL_CreateRGBSurfaceWithFormat(0, piece.textureWidth, piece.textureHeight, 32,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+    if (baked) {
+        SDL_FillRect(baked, nullptr, SDL_MapRGBA(baked->format, effect.r, effect.g, effect.b, 0));
+        SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceColorMod(glyphs, effect.r, effect.g, effect.b);
+        SDL_SetSurfaceAlphaMod(glyphs, effect.a);
+        for (SDL_Point o : offsets) {
+            SDL_Rect at{o.x - piece.left, o.y - piece.top, 0, 0};
+            SDL_BlitSurface(glyphs, nullptr, baked, &at);
+        }
+        SDL_SetSurfaceColorMod(glyphs, fill.r, fill.g, fill.b);
+        SDL_SetSurfaceAlphaMod(glyphs, 255);
+        SDL_Rect at{-piece.left, -piece.top, 0, 0};
+        SDL_BlitSurface(glyphs, nullptr, baked, &at);
+        piece.texture = SDL_CreateTextureFromSurface(renderer_, baked);
+        SDL_FreeSurface(baked);
+    }
+    SDL_FreeSurface(glyphs);
     return piece;
 }
 
@@ -106,21 +161,24 @@ void TextDrawer::Draw(const std::string& text, const TextStyle& style, SDL_FRect
         const float x = p.x - centre.x, y = p.y - centre.y;
         return SDL_FPoint{centre.x + x * cosine - y * sine, centre.y + x * sine + y * cosine};
     };
-    std::vector<SDL_FPoint> offsets;  // of the effect's copies, in pixels of the unturned box
-    const float d = style.effectPixels;
-    if (style.effect == TextEffect::Shadow) offsets = {{d, d}};
-    if (style.effect == TextEffect::Outline)
-        offsets = {{-d, -d}, {0, -d}, {d, -d}, {-d, 0}, {d, 0}, {-d, d}, {0, d}, {d, d}};
 
     const int column = static_cast<int>(style.alignment) % 3;  // left, centre, right
     const int row = static_cast<int>(style.alignment) / 3;     // top, middle, bottom
     const float blockHeight = lineHeight * static_cast<float>(lines.size());
     float y = box.y + (row == 0 ? 0 : row == 1 ? (box.h - blockHeight) / 2 : box.h - blockHeight);
-    const SDL_Color tint = ToSdl(style.color), effectTint = ToSdl(style.effectColor);
-    auto copy = [&](const Rendered& piece, SDL_FPoint at, SDL_Color colour) {
-        SDL_SetTextureColorMod(piece.texture, colour.r, colour.g, colour.b);
-        SDL_SetTextureAlphaMod(piece.texture, colour.a);
-        const SDL_FRect where{at.x, at.y, static_cast<float>(piece.width), static_cast<float>(piece.height)};
+    const SDL_Color tint = ToSdl(style.color);
+    const bool baked =
+        !EffectOffsets(style.effect, style.effectPixels).empty();  // the piece carries its colours
+    auto copy = [&](const Rendered& piece, SDL_FPoint glyphs) {
+        if (baked)
+            SDL_SetTextureColorMod(piece.texture, 255, 255, 255);
+        else
+            SDL_SetTextureColorMod(piece.texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(piece.texture, tint.a);
+        const SDL_FPoint at{glyphs.x + static_cast<float>(piece.left),
+                            glyphs.y + static_cast<float>(piece.top)};
+        const SDL_FRect where{at.x, at.y, static_cast<float>(piece.textureWidth),
+                              static_cast<float>(piece.textureHeight)};
         if (degrees == 0) {
             SDL_RenderCopyF(renderer_, piece.texture, nullptr, &where);
             return;
@@ -131,7 +189,7 @@ void TextDrawer::Draw(const std::string& text, const TextStyle& style, SDL_FRect
     for (const auto& runs : lines) {
         float width = 0;
         for (const Run& run : runs)
-            width += run.sprite ? spriteSize : static_cast<float>(Piece(run.text, pixelSize).width);
+            width += run.sprite ? spriteSize : static_cast<float>(Piece(run.text, style).width);
         float x = box.x + (column == 0 ? 0 : column == 1 ? (box.w - width) / 2 : box.w - width);
         for (const Run& run : runs) {
             if (run.sprite) {
@@ -140,11 +198,8 @@ void TextDrawer::Draw(const std::string& text, const TextStyle& style, SDL_FRect
                 x += spriteSize;
                 continue;
             }
-            const Rendered& piece = Piece(run.text, pixelSize);
-            if (piece.texture) {
-                for (SDL_FPoint offset : offsets) copy(piece, {x + offset.x, y + offset.y}, effectTint);
-                copy(piece, {x, y}, tint);
-            }
+            const Rendered& piece = Piece(run.text, style);
+            if (piece.texture) copy(piece, {x, y});
             x += static_cast<float>(piece.width);
         }
         y += lineHeight;

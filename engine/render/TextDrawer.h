@@ -1,15 +1,17 @@
 #pragma once
 // Draws UI labels with SDL2_ttf: lines split at '\n', aligned in a box, and inline sprite tags
 // ("<sprite=0>") drawn as the coin sprite, one line-height wide, in the flow of the text. Rendered
-// lines are cached per text and size; entries unused for a frame are freed at EndFrame(). A shadow
-// or an outline reuses the label's glyphs, tinted, drawn behind it.
+// lines are cached per text, size and effect; entries unused for a frame are freed at EndFrame().
+// A shadow or an outline is baked into the cached line once (the glyphs tinted and laid behind
+// it), so that a label costs one copy a frame however many copies its effect needs.
 
 #include <SDL.h>
 
+#include <compare>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <utility>
 
 #include "engine/Math.h"
 #include "engine/ui/Graphic.h"
@@ -43,16 +45,29 @@ public:
 private:
     struct Rendered {
         SDL_Texture* texture = nullptr;
-        int width = 0, height = 0;
+        int width = 0, height = 0;  // of the glyphs: what the line's layout advances by
+        // The texture's size and where its top left lies from the glyphs' top left: the effect
+        // reaches past the glyphs.
+        int textureWidth = 0, textureHeight = 0, left = 0, top = 0;
         bool used = true;
     };
+    // Plain lines are white, tinted per draw with the label's colour; lines with an effect carry
+    // both colours (the label's alpha is still applied per draw).
+    struct PieceKey {
+        int pixelSize;
+        std::string text;
+        TextEffect effect;
+        int effectPixels;
+        std::uint32_t color, effectColor;  // RGB and RGBA, packed; 0 for plain lines
+        auto operator<=>(const PieceKey&) const = default;
+    };
     TTF_Font* Font(int pixelSize);
-    Rendered& Piece(const std::string& text, int pixelSize);
+    Rendered& Piece(const std::string& text, const TextStyle& style);
 
     SDL_Renderer* renderer_;
     std::filesystem::path fontFile_;
     std::map<int, TTF_Font*> fonts_;
-    std::map<std::pair<int, std::string>, Rendered> pieces_;
+    std::map<PieceKey, Rendered> pieces_;
 };
 
 }  // namespace Tessel
