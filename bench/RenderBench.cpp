@@ -95,6 +95,10 @@ void BM_RenderGameFirstLevelAiming(benchmark::State& state) {
 
 BENCHMARK(BM_RenderEmptyFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderLevelFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderGameFirstLevelAiming)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGameFirstLevelAiming)
+    ->Args({540, 960})
+    ->Args({648, 1152})  // the window on a 1280-pixel-high display (fitted to 90 %)
+    ->Args({1080, 1920})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
