@@ -722,7 +722,11 @@ void BuildLevel(const LevelDefinition& level) {
     GameObject& canvasObject = GameObject::Create("Canvas");
     canvasObject.SetLayer(IDOfLayer::UI);
     canvasObject.AddComponent<UIRect>();
-    canvasObject.AddComponent<Tessel::Canvas>().SetReferenceResolution(referenceScreen, 0);
+    // The whole portrait layout stays on screen: scaled to the width on phones, to the height in a
+    // window wider than the layout's shape.
+    auto& uiCanvas = canvasObject.AddComponent<Tessel::Canvas>();
+    uiCanvas.SetReferenceResolution(referenceScreen);
+    uiCanvas.SetScreenMatchMode(Tessel::ScreenMatchMode::Expand);
     Transform& canvas = canvasObject.transform();
     Tessel::Text& hint = AddText(UIObject("AimHint", canvas, {0.5f, 0}, {0.5f, 0}, {1040, 90}, {0, 520}),
                                  "Tap, click or press Space when the needle is upright", 36);

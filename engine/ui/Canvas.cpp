@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Application.h"
@@ -30,6 +31,7 @@ float Canvas::scaleFactor() const {
     const Vector2 pixels = PixelSize(screenCamera());
     const float byWidth = std::log(pixels.x / referenceResolution_.x);
     const float byHeight = std::log(pixels.y / referenceResolution_.y);
+    if (matchMode_ == ScreenMatchMode::Expand) return std::exp(std::min(byWidth, byHeight));
     return std::exp(Mathf::Lerp(byWidth, byHeight, match_));
 }
 

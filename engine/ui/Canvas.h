@@ -13,6 +13,10 @@ namespace Tessel {
 class Camera;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
+// How a canvas with a reference resolution follows the screen: blending the width and height
+// scales by matchWidthOrHeight, or taking the smaller of the two (Expand), so that the whole
+// reference layout stays on screen whatever the screen's shape.
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
 
 class Canvas final : public Component {
 public:
@@ -26,14 +30,16 @@ public:
     void SetSortingOrder(int order) { sortingOrder_ = order; }
 
     // Scaling with the screen: with a reference resolution of (0, 0) (the default) a UI unit is a
-    // pixel; otherwise the scale blends (in log space) between width / reference width (match 0) and
-    // height / reference height (match 1).
+    // pixel; otherwise, in MatchWidthOrHeight mode, the scale blends (in log space) between
+    // width / reference width (match 0) and height / reference height (match 1).
     Vector2 referenceResolution() const { return referenceResolution_; }
     float matchWidthOrHeight() const { return match_; }
     void SetReferenceResolution(Vector2 resolution, float matchWidthOrHeight = 0.5f) {
         referenceResolution_ = resolution;
         match_ = matchWidthOrHeight;
     }
+    ScreenMatchMode screenMatchMode() const { return matchMode_; }
+    void SetScreenMatchMode(ScreenMatchMode mode) { matchMode_ = mode; }
     float scaleFactor() const;
     // The camera that shows this canvas on screen: null for an overlay (world units are pixels).
     Camera* screenCamera() const;
@@ -52,6 +58,7 @@ private:
     int sortingOrder_ = 0;
     Vector2 referenceResolution_;
     float match_ = 0.5f;
+    ScreenMatchMode matchMode_ = ScreenMatchMode::MatchWidthOrHeight;
 };
 
 }  // namespace Tessel

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/TestSupport.h"
 #include "engine/graphics/Camera.h"
@@ -135,6 +136,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(info.param == CanvasRenderMode::ScreenSpaceOverlay ? "Overlay" : "CameraSpace");
     });
+
+// The scale a 1080 x 1920 reference layout gets on screens of other shapes.
+TEST_F(UITest, ACanvasScalesByWidthHeightOrTheSmallerOfTheTwo) {
+    struct Case {
+        int width, height;
+        ScreenMatchMode mode;
+        float match, scale;
+    };
+    const Case cases[] = {
+        {540, 960, ScreenMatchMode::MatchWidthOrHeight, 0, 0.5f},           // the same shape, half the size
+        {900, 700, ScreenMatchMode::MatchWidthOrHeight, 0, 900.0f / 1080},  // landscape, by width
+        {900, 700, ScreenMatchMode::MatchWidthOrHeight, 1, 700.0f / 1920},  // by height
+        {900, 700, ScreenMatchMode::Expand, 0, 700.0f / 1920},              // landscape: the height limits
+        {540, 1200, ScreenMatchMode::Expand, 0, 0.5f},                      // a tall phone: the width limits
+    };
+    Canvas& canvas = MakeCanvas("Canvas");
+    for (const Case& c : cases) {
+        Screen::SetResolution(c.width, c.height);
+        canvas.SetReferenceResolution({1080, 1920}, c.match);
+        canvas.SetScreenMatchMode(c.mode);
+        EXPECT_NEAR(canvas.scaleFactor(), c.scale, 1e-5f) << c.width << " x " << c.height;
+        if (c.mode == ScreenMatchMode::Expand) {  // the whole reference layout fits
+            EXPECT_LE(1080 * canvas.scaleFactor(), c.width + 1e-3f);
+            EXPECT_LE(1920 * canvas.scaleFactor(), c.height + 1e-3f);
+        }
+    }
+}
 
 TEST_F(UITest, StretchedRectFollowsItsParent) {
     Canvas& canvas = MakeCanvas("Canvas");
