@@ -82,6 +82,46 @@ void FillBands(SDL_Renderer* renderer, SDL_FRect area, SDL_Color top, SDL_Color 
     }
 }
 
+// Keeps the part of a convex screen polygon inside `band`, one side after the other.
+int ClipToBand(const SDL_FPoint* in, int count, const SDL_FRect& band, SDL_FPoint* out) {
+    // How far inside side `side` (left, right, top, bottom) a point is; negative outside.
+    auto inside = [&band](int side, SDL_FPoint p) {
+        switch (side) {
+            case 0:
+                return p.x - band.x;
+            case 1:
+                return band.x + band.w - p.x;
+            case 2:
+                return p.y - band.y;
+            default:
+                return band.y + band.h - p.y;
+        }
+    };
+    SDL_FPoint a[8], b[8];
+    std::copy(in, in + count, a);
+    int n = count;
+    for (int side = 0; side < 4; ++side) {
+        bool allInside = true;
+        for (int i = 0; i < n && allInside; ++i) allInside = inside(side, a[i]) >= 0;
+        if (allInside) continue;  // the usual case: nothing to cut
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const SDL_FPoint p = a[i], q = a[(i + 1) % n];
+            const float dp = inside(side, p), dq = inside(side, q);
+            if (dp >= 0) b[m++] = p;
+            if ((dp >= 0) != (dq >= 0)) {
+                const float t = dp / (dp - dq);
+                b[m++] = {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+            }
+        }
+        if (m < 3) return 0;
+        std::copy(b, b + m, a);
+        n = m;
+    }
+    std::copy(a, a + n, out);
+    return n;
+}
+
 // Half the extent of a shape's box along each of its local axes, in the shape's local space.
 Vector3 HalfExtents(const ShapeRenderer& shape) {
     const Vector3 size = shape.size();
@@ -111,6 +151,11 @@ struct SceneDrawer::View {
     float scale;
     int targetHeight;
 
+    // The viewport grown by its own size on every side, in target pixels.
+    SDL_FRect GuardBand() const {
+        return {(left - width) * scale, static_cast<float>(targetHeight) - (bottom + 2 * height) * scale,
+                3 * width * scale, 3 * height * scale};
+    }
     SDL_FPoint Project(Vector3 c) const {
         const float depth = orthographic ? 1.0f : c.z;
         const float nx = c.x / (halfHeight * aspect * depth), ny = c.y / (halfHeight * depth);
@@ -142,11 +187,19 @@ void SceneDrawer::AddFace(const View& view, const Vector3 (&world)[3], Vector3 o
     const int count = ClipNear(camera, 3, view.near, clipped);
     if (count < 3) return;
 
-    Face face{0, {}, count};
+    // Points just past the near plane project far off screen, where the software rasteriser's
+    // fixed-point arithmetic overflows and drops the triangle: the polygon is cut to a guard band
+    // of one viewport around the viewport first.
+    SDL_FPoint projected[4], kept[8];
+    float depth = 0;
     for (int i = 0; i < count; ++i) {
-        face.vertices[i] = SDL_Vertex{view.Project(clipped[i]), color, {0, 0}};
-        face.depth += clipped[i].z / static_cast<float>(count);
+        projected[i] = view.Project(clipped[i]);
+        depth += clipped[i].z / static_cast<float>(count);
     }
+    const int shown = ClipToBand(projected, count, view.GuardBand(), kept);
+    if (shown < 3) return;
+    Face face{depth, {}, shown};
+    for (int i = 0; i < shown; ++i) face.vertices[i] = SDL_Vertex{kept[i], color, {0, 0}};
     out.push_back(face);
 }
 

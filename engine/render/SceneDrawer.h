@@ -32,8 +32,8 @@ public:
 
 private:
     struct Face {
-        float depth;  // distance along the view, for ordering
-        SDL_Vertex vertices[4];
+        float depth;             // distance along the view, for ordering
+        SDL_Vertex vertices[8];  // a triangle clipped by the near plane and the four sides of the guard band
         int count;
     };
     struct View;

@@ -302,6 +302,38 @@ TEST_F(Render, TheSkyLightensFromItsTopToTheHorizonWhereverTheCameraLooks) {
     }
 }
 
+// A camera close above a long ground, looking down at it: the ground's triangles reach far behind
+// the near plane, and their clipped corners project tens of thousands of pixels off a full-size
+// screen. The ground must still fill the bottom of the picture.
+TEST(RenderFullSize, AGroundSeenFromCloseAboveFillsTheBottomOfTheScreen) {
+    QualitySettings::SetLevels({{"High"}}, 0);
+    Testing::TempFolder folder;
+    Engine engine{Testing::OptionsIn(folder)};
+    Renderer& renderer =
+        engine.AddSystem<Renderer>(std::make_shared<Window>(WindowOptions{"test", 1080, 1920, true}));
+    renderer.SetSkyGradient(0);
+    GameObject& eye = GameObject::Create("Main Camera");
+    eye.SetTag("MainCamera");
+    eye.AddComponent<Camera>().SetBackgroundColor(kBackground);
+    GameObject& ground = GameObject::Create("Ground");
+    ground.transform().SetPosition({0, 0, 34});
+    ground.AddComponent<ShapeRenderer>(PrimitiveShape::Plane, Vector3{24, 1, 80}, Color::Green());
+    struct Pose {
+        Vector3 position, target;
+    };
+    for (const Pose& pose :
+         {Pose{{0, 2, 0}, {0, 0, 1}}, Pose{{0, 2, 10}, {0, 0, 25}}, Pose{{0, 6, 0}, {0, 0, 5}},
+          Pose{{0, 6, 10}, {0, 0, 25}}, Pose{{0, 10, 0}, {0, 0, 15}}}) {
+        eye.transform().SetPosition(pose.position);
+        eye.transform().LookAt(pose.target);
+        engine.Step(1.0 / 60);
+        const FrameCapture frame = renderer.Capture();
+        for (int x : {2, 540, 1077})
+            EXPECT_FALSE(IsBackground(frame.At(x, 2))) << "camera at " << pose.position.y << " m, "
+                                                       << pose.position.z << " m along, bottom pixel " << x;
+    }
+}
+
 TEST_F(Render, AHigherGroundPlaneStaysOnTopOfALowerOneHoweverFarAway) {
     AddShape(PrimitiveShape::Plane, {0, -5, 0}, {100, 1, 100}, Color::Green());
     AddShape(PrimitiveShape::Plane, {0, -4.99f, 30}, {100, 1, 20}, Color::Red());  // a line on the ground
