@@ -93,15 +93,17 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     return ViewportToWorldPoint(ScreenToViewportPoint(screen));
 }
 
-bool Camera::SphereInFrustum(Vector3 center, float radius) const {
-    const Vector3 c = worldToCameraMatrix().MultiplyPoint3x4(center);
-    if (c.z < near_ - radius || c.z > far_ + radius) return false;
-    if (orthographic_)
-        return std::fabs(c.x) <= orthographicSize_ * aspect() + radius &&
-               std::fabs(c.y) <= orthographicSize_ + radius;
-    // Distance to each side plane through the eye, e.g. x = z * tanX.
+Camera::Frustum Camera::frustum() const {
     const float tanY = std::tan(fieldOfView_ * 0.5f * Mathf::Deg2Rad);
-    const float tanX = tanY * aspect();
+    return {worldToCameraMatrix(), near_,           far_, orthographic_, orthographicSize_ * aspect(),
+            orthographicSize_,     tanY * aspect(), tanY};
+}
+
+bool Camera::Frustum::ContainsSphere(Vector3 center, float radius) const {
+    const Vector3 c = worldToCamera.MultiplyPoint3x4(center);
+    if (c.z < near - radius || c.z > far + radius) return false;
+    if (orthographic) return std::fabs(c.x) <= halfWidth + radius && std::fabs(c.y) <= halfHeight + radius;
+    // Distance to each side plane through the eye.
     const auto outside = [radius](float lateral, float z, float slope) {
         return (std::fabs(lateral) - z * slope) / std::sqrt(1.0f + slope * slope) > radius;
     };

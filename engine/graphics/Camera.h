@@ -59,8 +59,21 @@ public:
     Vector3 ViewportToScreenPoint(Vector3 viewport) const;
     Vector3 ScreenToViewportPoint(Vector3 screen) const;
 
+    // The view volume for the camera's current pose, to test many spheres against one camera.
+    struct Frustum {
+        Matrix4x4 worldToCamera;
+        float near, far;
+        bool orthographic;
+        float halfWidth, halfHeight;  // orthographic: of the view box
+        float tanX, tanY;             // perspective: the side planes' slopes, x = z * tanX
+        // True when a sphere lies at least partly inside.
+        bool ContainsSphere(Vector3 center, float radius) const;
+    };
+    Frustum frustum() const;
     // True when a sphere lies at least partly inside the view frustum.
-    bool SphereInFrustum(Vector3 center, float radius) const;
+    bool SphereInFrustum(Vector3 center, float radius) const {
+        return frustum().ContainsSphere(center, radius);
+    }
 
     void OnEnable() override;
     void OnDisable() override;

@@ -18,12 +18,21 @@ void Tell(GameObject& object, bool visible) {
     }
 }
 
-bool SeenByAnyCamera(const ShapeRenderer& renderer) {
+struct CameraView {
+    const Camera* camera;
+    Camera::Frustum frustum;
+};
+
+bool SeenByAny(const std::vector<CameraView>& views, const ShapeRenderer& renderer) {
     const int layer = renderer.gameObject().layer();
-    for (const Camera* camera : Camera::allCameras())
-        if (camera->SeesLayer(layer) &&
-            camera->SphereInFrustum(renderer.boundsCenter(), renderer.boundsRadius()))
-            return true;
+    bool bounded = false;
+    Vector3 center;
+    float radius = 0;
+    for (const CameraView& view : views) {
+        if (!view.camera->SeesLayer(layer)) continue;
+        if (!bounded) center = renderer.boundsCenter(), radius = renderer.boundsRadius(), bounded = true;
+        if (view.frustum.ContainsSphere(center, radius)) return true;
+    }
     return false;
 }
 }  // namespace
@@ -35,11 +44,14 @@ VisibilitySystem& VisibilitySystem::Get() {
 }
 
 void VisibilitySystem::Render() {
+    // Each camera's view volume once a frame, not once a renderer.
+    std::vector<CameraView> views;
+    for (const Camera* camera : Camera::allCameras()) views.push_back({camera, camera->frustum()});
     // Callbacks may enable or disable renderers, so walk a snapshot.
     std::vector<Ref<ShapeRenderer>> renderers(ShapeRenderer::All().begin(), ShapeRenderer::All().end());
     for (const Ref<ShapeRenderer>& renderer : renderers) {
         if (!renderer || !renderer->isActiveAndEnabled()) continue;
-        const bool seen = SeenByAnyCamera(*renderer);
+        const bool seen = SeenByAny(views, *renderer);
         if (seen == renderer->visible_) continue;
         renderer->visible_ = seen;
         Tell(renderer->gameObject(), seen);
