@@ -230,28 +230,25 @@ void BuildGauge(Transform& canvas, StrengthUIController& strengthUI) {
     AddImage(gauge, panelColor).SetCornerRadius(36);
     GameObject& dial = UIObject("Dial", gauge.transform(), {0.5f, 0}, {0.5f, 0}, {680, 340}, {0, 40});
 
-    // Radial fills sweep from the left, so each zone is laid over the ones before it up to its right
-    // edge, and the left edges are restored from the centre outwards.
+    // The zones are symmetric about the upright: the best colour fills the dial, then each pair
+    // of zones is laid over it from the two ends inwards, the outer pairs last.
     const Color red{0.85f, 0.2f, 0.2f, 1}, yellow{0.95f, 0.8f, 0.2f, 1}, green{0.3f, 0.75f, 0.3f, 1},
         best{0.55f, 1, 0.45f, 1};
     const float redEdge = GaugeController::redZoneAngle, greenEdge = 30, bestEdge = 10;
     const struct {
         Color color;
-        float endAngle;  // degrees from the left end of the dial
-    } layers[] = {{red, 180},
-                  {yellow, 90 + redEdge},
-                  {green, 90 + greenEdge},
-                  {best, 90 + bestEdge},
-                  {green, 90 - bestEdge},
-                  {yellow, 90 - greenEdge},
-                  {red, 90 - redEdge}};
-    for (const auto& layer : layers) {
-        GameObject& zone = UIObject("Zone", dial.transform(), {0, 0}, {0, 0}, {680, 340}, {0, 0});
-        auto& image = AddImage(zone, layer.color);
-        image.SetFilled(true);
-        image.SetFillMethod(Tessel::FillMethod::Radial180);
-        image.SetFillAmount(layer.endAngle / 180);
-    }
+        float angle;  // degrees from either end of the dial to where the zone ends inwards
+    } layers[] = {{best, 180}, {green, 90 - bestEdge}, {yellow, 90 - greenEdge}, {red, 90 - redEdge}};
+    for (const auto& layer : layers)
+        for (bool fromTheLeft : {true, false}) {
+            if (layer.angle >= 180 && !fromTheLeft) continue;  // the whole dial: once
+            GameObject& zone = UIObject("Zone", dial.transform(), {0, 0}, {0, 0}, {680, 340}, {0, 0});
+            auto& image = AddImage(zone, layer.color);
+            image.SetFilled(true);
+            image.SetFillMethod(Tessel::FillMethod::Radial180);
+            image.SetFillClockwise(fromTheLeft);
+            image.SetFillAmount(layer.angle / 180);
+        }
     AddImage(UIObject("Face", dial.transform(), {0.5f, 0}, {0.5f, 0}, {240, 80}, {0, 0}),
              {0.08f, 0.1f, 0.16f, 1});
 

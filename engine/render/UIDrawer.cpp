@@ -87,15 +87,15 @@ void UIDrawer::DrawImage(const Image& image, const Placement& at) {
         case FillMethod::Vertical:
             fill({{0, 0}, {w, 0}, {w, h * amount}, {0, h * amount}});
             return;
-        case FillMethod::Radial90:  // from the bottom-left corner, up towards the right
+        case FillMethod::Radial90:  // from the bottom-left corner: up towards the right, or back
             origin = {0, 0};
-            start = std::numbers::pi / 2, sweep = std::numbers::pi / 2;
+            start = image.fillClockwise() ? std::numbers::pi / 2 : 0, sweep = std::numbers::pi / 2;
             break;
-        case FillMethod::Radial180:  // from the bottom centre, left over the top to the right
+        case FillMethod::Radial180:  // from the bottom centre: from the left over the top, or from the right
             origin = {w / 2, 0};
-            start = std::numbers::pi, sweep = std::numbers::pi;
+            start = image.fillClockwise() ? std::numbers::pi : 0, sweep = std::numbers::pi;
             break;
-        case FillMethod::Radial360:  // from the centre, clockwise from the top
+        case FillMethod::Radial360:  // from the centre, from the top
             origin = {w / 2, h / 2};
             start = std::numbers::pi / 2, sweep = 2 * std::numbers::pi;
             break;
@@ -104,19 +104,20 @@ void UIDrawer::DrawImage(const Image& image, const Placement& at) {
     // The fill reaches the rect's straight edges, so it is exactly the polygon of the origin, where
     // the first ray meets the edge, the corners swept past and where the last ray meets the edge:
     // a few large triangles, where many thin ones would cost the software renderer far more.
+    const double turn = image.fillClockwise() ? -1 : 1;  // the way the angle goes
     const double swept = sweep * amount;
-    std::vector<std::pair<double, Vector2>> corners;  // by how far clockwise from `start`
+    std::vector<std::pair<double, Vector2>> corners;  // by how far from `start` along the sweep
     for (Vector2 corner : {Vector2{0, 0}, Vector2{w, 0}, Vector2{w, h}, Vector2{0, h}}) {
         if ((corner - origin).SqrMagnitude() < 1e-6f) continue;
-        double along =
-            std::fmod(start - std::atan2(corner.y - origin.y, corner.x - origin.x), 2 * std::numbers::pi);
+        double along = std::fmod(turn * (std::atan2(corner.y - origin.y, corner.x - origin.x) - start),
+                                 2 * std::numbers::pi);
         if (along < 0) along += 2 * std::numbers::pi;
         if (along > 1e-6 && along < swept - 1e-6) corners.emplace_back(along, corner);
     }
     std::sort(corners.begin(), corners.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Vector2> outline{origin, RayToEdge(origin, start, w, h)};
     for (const auto& [along, corner] : corners) outline.push_back(corner);
-    outline.push_back(RayToEdge(origin, start - swept, w, h));
+    outline.push_back(RayToEdge(origin, start + turn * swept, w, h));
     fill(outline);  // a fan from the origin, which sees the whole outline
 }
 

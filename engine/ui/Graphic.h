@@ -37,6 +37,11 @@ public:
     void SetFillMethod(FillMethod method) { fillMethod_ = method; }
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount) { fillAmount_ = Mathf::Clamp01(amount); }  // kept in [0, 1]
+    // The way a radial fill turns. Clockwise (the default): Radial90 from up towards the right,
+    // Radial180 from the left over the top, Radial360 from the top. Counter-clockwise mirrors the
+    // first two (from the right, from the right over the top) and turns the third the other way.
+    bool fillClockwise() const { return fillClockwise_; }
+    void SetFillClockwise(bool clockwise) { fillClockwise_ = clockwise; }
     // Rounds the corners of an unfilled image, in UI units; at most half the shorter side is used.
     float cornerRadius() const { return cornerRadius_; }
     void SetCornerRadius(float radius) { cornerRadius_ = std::max(0.0f, radius); }
@@ -46,6 +51,7 @@ private:
     bool filled_ = false;
     FillMethod fillMethod_ = FillMethod::Horizontal;
     float fillAmount_ = 1.0f;
+    bool fillClockwise_ = true;
     float cornerRadius_ = 0.0f;
 };
 

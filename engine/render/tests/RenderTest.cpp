@@ -185,6 +185,7 @@ struct FillCase {
     FillMethod method;
     float amount;
     bool corners[4];
+    bool clockwise = true;
 };
 class RenderFill : public Render, public ::testing::WithParamInterface<FillCase> {};
 
@@ -195,6 +196,7 @@ TEST_P(RenderFill, ShowsTheFilledShareOfTheImage) {
     image.SetFilled(true);
     image.SetFillMethod(GetParam().method);
     image.SetFillAmount(GetParam().amount);
+    image.SetFillClockwise(GetParam().clockwise);
     const FrameCapture frame = Frame();
     const Rect r = child.GetComponent<UIRect>()->screenRect();
     const int inset = 4;
@@ -249,6 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{FillMethod::Radial360, 0.75f, {true, false, true, true}},
                       FillCase{FillMethod::Radial180, 0.5f, {true, true, false, false}},
                       FillCase{FillMethod::Radial90, 0.6f, {true, true, true, false}},
+                      FillCase{FillMethod::Radial180, 0.3f, {false, false, false, true}, false},
+                      FillCase{FillMethod::Radial360, 0.25f, {false, true, false, false}, false},
+                      FillCase{FillMethod::Radial90, 0.6f, {true, false, true, true}, false},
                       FillCase{FillMethod::Horizontal, 0.0f, {false, false, false, false}}));
 
 int CountPixels(const FrameCapture& frame, Rect r, bool (*match)(Pixel)) {
