@@ -418,17 +418,18 @@ void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale
     shadows_.clear();
     solids_.clear();
     solidRuns_.clear();
+    const Camera::Frustum frustum = camera.frustum();  // once a frame, not once per shape
     std::vector<const ShapeRenderer*> planes, others;
     for (const ShapeRenderer* shape : ShapeRenderer::All()) {
         if (!camera.SeesLayer(shape->gameObject().layer())) continue;
         if (shape->shape() == PrimitiveShape::Plane) {
             planes.push_back(shape);  // shadows may fall on a plane outside the view's test
-        } else if (camera.SphereInFrustum(shape->boundsCenter(), shape->boundsRadius())) {
+        } else if (frustum.ContainsSphere(shape->boundsCenter(), shape->boundsRadius())) {
             others.push_back(shape);
         }
     }
     for (const ShapeRenderer* plane : planes)
-        if (camera.SphereInFrustum(plane->boundsCenter(), plane->boundsRadius()))
+        if (frustum.ContainsSphere(plane->boundsCenter(), plane->boundsRadius()))
             AddShape(view, *plane, ground_);
     for (const ShapeRenderer* shape : others) {
         AddSolid(view, *shape);
