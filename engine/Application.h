@@ -14,8 +14,8 @@ public:
     static const std::filesystem::path& dataPath();
     static bool isBatchMode();
     static bool isPlaying();
-    static const std::string& identifier();      // the package name, "com.example.game"
-    static const std::string& systemLocale();    // the device locale, "de-DE"
+    static const std::string& identifier();    // the package name, "com.example.game"
+    static const std::string& systemLocale();  // the device locale, "de-DE"
     static const std::string& productName();
     static const std::string& version();
     // Ends the run at the end of the current frame (OnApplicationQuit is delivered first).

@@ -13,9 +13,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <type_traits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -75,9 +75,11 @@ public:
     static constexpr std::uint8_t FrameHooksOf() {
         std::uint8_t hooks = 0;
         // &T::Update names Component's own member unless T (or a base between) overrides it.
-        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) hooks |= 1u << kFixedUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+            hooks |= 1u << kFixedUpdate;
         if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= 1u << kUpdate;
-        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= 1u << kLateUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+            hooks |= 1u << kLateUpdate;
         return hooks;
     }
 

@@ -35,7 +35,9 @@ SinkList& Sinks() {
 
 }  // namespace
 
-void Debug::Log(std::string_view message, const Object* context) { Write(LogType::Info, message, context); }
+void Debug::Log(std::string_view message, const Object* context) {
+    Write(LogType::Info, message, context);
+}
 void Debug::LogWarning(std::string_view message, const Object* context) {
     Write(LogType::Warning, message, context);
 }

@@ -65,9 +65,15 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 
 // ---------------------------------------------------------------------------------------------
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-std::string Component::name() const { return gameObject_ ? gameObject_->name() : std::string(); }
-bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
+std::string Component::name() const {
+    return gameObject_ ? gameObject_->name() : std::string();
+}
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && gameObject_->activeInHierarchy();
+}
 
 void Component::HandleMessage(std::string method, std::function<void(const std::string&)> handler) {
     messageHandlers_.emplace_back(std::move(method), std::move(handler));
@@ -89,9 +95,15 @@ std::vector<Scene*> Scene::Loaded() {
     return engine ? engine->LoadedScenes() : std::vector<Scene*>{};
 }
 
-Scene& SceneManager::GetActiveScene() { return Engine::Current()->ActiveScene(); }
-int SceneManager::sceneCountInBuildSettings() { return Engine::Current()->SceneCount(); }
-void SceneManager::LoadScene(int buildIndex) { Engine::Current()->LoadScene(buildIndex); }
+Scene& SceneManager::GetActiveScene() {
+    return Engine::Current()->ActiveScene();
+}
+int SceneManager::sceneCountInBuildSettings() {
+    return Engine::Current()->SceneCount();
+}
+void SceneManager::LoadScene(int buildIndex) {
+    Engine::Current()->LoadScene(buildIndex);
+}
 void SceneManager::LoadScene(std::string_view name) {
     Engine& engine = *Engine::Current();
     for (int i = 0; i < engine.SceneCount(); ++i) {

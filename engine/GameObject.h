@@ -107,7 +107,9 @@ T* Component::GetComponent() const {
 
 // Destroys an object (with its children) or a component at the end of the current frame.
 void Destroy(Object* object);
-inline void Destroy(Object& object) { Destroy(&object); }
+inline void Destroy(Object& object) {
+    Destroy(&object);
+}
 // Moves a root object into the scene that survives scene loads.
 void DontDestroyOnLoad(GameObject& object);
 

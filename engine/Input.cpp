@@ -31,7 +31,9 @@ void InputState::KeyUp(KeyCode key) {
     if (keysHeld_.erase(key)) keysUp_.insert(key);
 }
 
-void ScriptedInput::At(std::int64_t frame, Action action) { actions_.emplace_back(frame, std::move(action)); }
+void ScriptedInput::At(std::int64_t frame, Action action) {
+    actions_.emplace_back(frame, std::move(action));
+}
 void ScriptedInput::PressAt(std::int64_t frame, Vector2 position) {
     At(frame, [position](InputState& s) { s.SetPointer(true, position); });
 }

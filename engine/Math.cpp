@@ -91,7 +91,8 @@ Vector3 Quaternion::EulerAngles() const {
     // z from Rz = Rx^T * Ry^T * R using the full-size entries, so the three angles reproduce the
     // rotation even where cos x is small.
     const double sx = std::sin(x), cx = std::cos(x), sy = std::sin(y), cy = std::cos(y);
-    const double z = std::atan2(cx * r[1][0] + sx * (sy * r[0][0] + cy * r[2][0]), cy * r[0][0] - sy * r[2][0]);
+    const double z =
+        std::atan2(cx * r[1][0] + sx * (sy * r[0][0] + cy * r[2][0]), cy * r[0][0] - sy * r[2][0]);
     return {WrapDegrees(x), WrapDegrees(y), WrapDegrees(z)};
 }
 
@@ -126,7 +127,9 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
     return Quaternion{c.x, c.y, c.z, 1.0f + d}.Normalized();
 }
 
-Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
+    return SlerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 
 Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
     t = Mathf::Clamp01(t);
@@ -207,7 +210,9 @@ Matrix4x4 Matrix4x4::Inverse() const {
     return out;
 }
 
-std::ostream& operator<<(std::ostream& os, Vector2 v) { return os << '(' << v.x << ", " << v.y << ')'; }
+std::ostream& operator<<(std::ostream& os, Vector2 v) {
+    return os << '(' << v.x << ", " << v.y << ')';
+}
 std::ostream& operator<<(std::ostream& os, Vector3 v) {
     return os << '(' << v.x << ", " << v.y << ", " << v.z << ')';
 }

@@ -20,19 +20,45 @@ inline constexpr float Rad2Deg = 180.0f / PI;
 inline constexpr float Epsilon = std::numeric_limits<float>::min();  // 1.17549435e-38
 inline constexpr float Infinity = std::numeric_limits<float>::infinity();
 
-inline float Abs(float f) { return std::fabs(f); }
-inline float Min(float a, float b) { return a < b ? a : b; }
-inline float Max(float a, float b) { return a > b ? a : b; }
-inline float Sqrt(float f) { return std::sqrt(f); }
-inline float Pow(float f, float p) { return std::pow(f, p); }
-inline float Sin(float radians) { return std::sin(radians); }
-inline float Cos(float radians) { return std::cos(radians); }
-inline float Tan(float radians) { return std::tan(radians); }
-inline float Asin(float f) { return std::asin(f); }
-inline float Acos(float f) { return std::acos(f); }
-inline float Atan2(float y, float x) { return std::atan2(y, x); }
-inline float Floor(float f) { return std::floor(f); }
-inline float Ceil(float f) { return std::ceil(f); }
+inline float Abs(float f) {
+    return std::fabs(f);
+}
+inline float Min(float a, float b) {
+    return a < b ? a : b;
+}
+inline float Max(float a, float b) {
+    return a > b ? a : b;
+}
+inline float Sqrt(float f) {
+    return std::sqrt(f);
+}
+inline float Pow(float f, float p) {
+    return std::pow(f, p);
+}
+inline float Sin(float radians) {
+    return std::sin(radians);
+}
+inline float Cos(float radians) {
+    return std::cos(radians);
+}
+inline float Tan(float radians) {
+    return std::tan(radians);
+}
+inline float Asin(float f) {
+    return std::asin(f);
+}
+inline float Acos(float f) {
+    return std::acos(f);
+}
+inline float Atan2(float y, float x) {
+    return std::atan2(y, x);
+}
+inline float Floor(float f) {
+    return std::floor(f);
+}
+inline float Ceil(float f) {
+    return std::ceil(f);
+}
 // Rounds to the nearest integer; an exact half goes to the even neighbour (2.5 -> 2, 3.5 -> 4).
 inline float Round(float f) {
     if (std::fabs(f - std::trunc(f)) == 0.5f) return 2.0f * std::round(f * 0.5f);
@@ -46,20 +72,40 @@ inline int SaturatingToInt(float f) {
     if (f <= -2147483648.0f) return std::numeric_limits<int>::min();
     return static_cast<int>(f);
 }
-inline int RoundToInt(float f) { return SaturatingToInt(Round(f)); }
-inline int FloorToInt(float f) { return SaturatingToInt(std::floor(f)); }
-inline int CeilToInt(float f) { return SaturatingToInt(std::ceil(f)); }
+inline int RoundToInt(float f) {
+    return SaturatingToInt(Round(f));
+}
+inline int FloorToInt(float f) {
+    return SaturatingToInt(std::floor(f));
+}
+inline int CeilToInt(float f) {
+    return SaturatingToInt(std::ceil(f));
+}
 
-inline float Clamp(float value, float min, float max) { return value < min ? min : (value > max ? max : value); }
-inline int Clamp(int value, int min, int max) { return value < min ? min : (value > max ? max : value); }
-inline float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
+inline float Clamp(float value, float min, float max) {
+    return value < min ? min : (value > max ? max : value);
+}
+inline int Clamp(int value, int min, int max) {
+    return value < min ? min : (value > max ? max : value);
+}
+inline float Clamp01(float value) {
+    return Clamp(value, 0.0f, 1.0f);
+}
 
-inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-inline float Lerp(float a, float b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+inline float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+inline float Lerp(float a, float b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
 // Where `value` lies between a and b, clamped to [0, 1]; 0 when a == b.
-inline float InverseLerp(float a, float b, float value) { return a != b ? Clamp01((value - a) / (b - a)) : 0.0f; }
+inline float InverseLerp(float a, float b, float value) {
+    return a != b ? Clamp01((value - a) / (b - a)) : 0.0f;
+}
 
-inline float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
+inline float Sign(float f) {
+    return f >= 0.0f ? 1.0f : -1.0f;
+}
 
 // Moves `current` towards `target` by at most `maxDelta` without overshooting.
 inline float MoveTowards(float current, float target, float maxDelta) {
@@ -94,7 +140,9 @@ inline float DeltaAngle(float current, float target) {
 }
 
 // Interpolates angles in degrees along the shortest way round; t is clamped to [0, 1].
-inline float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+inline float LerpAngle(float a, float b, float t) {
+    return a + DeltaAngle(a, b) * Clamp01(t);
+}
 
 // True when a and b differ by less than one part in a million of the larger one (or by a tiny
 // absolute amount near zero).
@@ -140,7 +188,8 @@ struct Vector2 {
     static Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta) {
         const Vector2 d{target.x - current.x, target.y - current.y};
         const float sqr = d.SqrMagnitude();
-        if (sqr == 0.0f || (maxDistanceDelta >= 0.0f && sqr <= maxDistanceDelta * maxDistanceDelta)) return target;
+        if (sqr == 0.0f || (maxDistanceDelta >= 0.0f && sqr <= maxDistanceDelta * maxDistanceDelta))
+            return target;
         const float k = maxDistanceDelta / std::sqrt(sqr);
         return {current.x + d.x * k, current.y + d.y * k};
     }
@@ -208,13 +257,18 @@ struct Vector3 {
     static Vector3 Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
     static float Distance(Vector3 a, Vector3 b) { return (a - b).Magnitude(); }
     static Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-    static Vector3 Min(Vector3 a, Vector3 b) { return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y), Mathf::Min(a.z, b.z)}; }
-    static Vector3 Max(Vector3 a, Vector3 b) { return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y), Mathf::Max(a.z, b.z)}; }
+    static Vector3 Min(Vector3 a, Vector3 b) {
+        return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y), Mathf::Min(a.z, b.z)};
+    }
+    static Vector3 Max(Vector3 a, Vector3 b) {
+        return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y), Mathf::Max(a.z, b.z)};
+    }
     // Moves `current` towards `target` by at most `maxDistanceDelta` without overshooting.
     static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta) {
         const Vector3 d = target - current;
         const float sqr = d.SqrMagnitude();
-        if (sqr == 0.0f || (maxDistanceDelta >= 0.0f && sqr <= maxDistanceDelta * maxDistanceDelta)) return target;
+        if (sqr == 0.0f || (maxDistanceDelta >= 0.0f && sqr <= maxDistanceDelta * maxDistanceDelta))
+            return target;
         return current + d * (maxDistanceDelta / std::sqrt(sqr));
     }
     // The part of `v` along `onNormal` (which need not be unit length); zero for a zero normal.
@@ -249,8 +303,12 @@ struct Vector4 {
     constexpr Vector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
     constexpr Vector4(Vector3 v, float w_) : x(v.x), y(v.y), z(v.z), w(w_) {}
 
-    friend constexpr Vector4 operator+(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-    friend constexpr Vector4 operator-(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+    friend constexpr Vector4 operator+(Vector4 a, Vector4 b) {
+        return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+    }
+    friend constexpr Vector4 operator-(Vector4 a, Vector4 b) {
+        return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+    }
     friend constexpr Vector4 operator-(Vector4 a) { return {-a.x, -a.y, -a.z, -a.w}; }
     friend constexpr Vector4 operator*(Vector4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
     friend constexpr Vector4 operator*(float s, Vector4 a) { return a * s; }
@@ -355,10 +413,16 @@ struct Color {
         return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
     }
 
-    friend constexpr Color operator+(Color x, Color y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
-    friend constexpr Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
+    friend constexpr Color operator+(Color x, Color y) {
+        return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a};
+    }
+    friend constexpr Color operator-(Color x, Color y) {
+        return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a};
+    }
     // Channel by channel (tinting).
-    friend constexpr Color operator*(Color x, Color y) { return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a}; }
+    friend constexpr Color operator*(Color x, Color y) {
+        return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a};
+    }
     friend constexpr Color operator*(Color x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
     friend constexpr Color operator*(float s, Color x) { return x * s; }
     friend bool operator==(Color x, Color y) {
@@ -399,8 +463,10 @@ struct Matrix4x4 {
         return r;
     }
     Vector4 operator*(Vector4 v) const {
-        return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w, m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w,
-                m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14] * v.w, m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15] * v.w};
+        return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w,
+                m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w,
+                m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14] * v.w,
+                m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15] * v.w};
     }
     // Transforms a point with the full matrix and divides by the resulting w (projections).
     Vector3 MultiplyPoint(Vector3 p) const {

@@ -3,8 +3,8 @@
 // that code keeps across frames. A Ref carries a slot index and a generation; once the object is
 // destroyed the slot's generation moves on and every Ref to it tests false. Main thread only.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -49,8 +49,7 @@ public:
     }
     Ref(T& object) : Ref(&object) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& other) : handle_(other.Handle()) {}
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : handle_(other.Handle()) {}
 
     T* Get() const {
         // dynamic_cast keeps interfaces reached through multiple inheritance correct.

@@ -91,9 +91,9 @@ public:
             return {detail::WaitKind::Until, 0, std::move(w.predicate)};
         }
         template <class Awaitable>
-            requires requires(const Awaitable& a) {
-                { a.IsCompleted() } -> std::convertible_to<bool>;
-            }
+        requires requires(const Awaitable& a) {
+            { a.IsCompleted() } -> std::convertible_to<bool>;
+        }
         WaitAwaiter await_transform(Awaitable awaitable) {
             return {detail::WaitKind::Until, 0, [awaitable] { return awaitable.IsCompleted(); }};
         }

@@ -12,48 +12,114 @@
 
 namespace Tessel {
 namespace {
-Engine& E() { return *Engine::Current(); }
+Engine& E() {
+    return *Engine::Current();
+}
 }  // namespace
 
-double Time::time() { return E().time(); }
-float Time::deltaTime() { return E().deltaTime(); }
-double Time::unscaledTime() { return E().unscaledTime(); }
-float Time::unscaledDeltaTime() { return E().unscaledDeltaTime(); }
-double Time::realtimeSinceStartup() { return E().unscaledTime(); }
-float Time::timeScale() { return E().timeScale(); }
-void Time::SetTimeScale(float scale) { E().SetTimeScale(scale); }
-float Time::fixedDeltaTime() { return E().fixedDeltaTime(); }
-void Time::SetFixedDeltaTime(float seconds) { E().SetFixedDeltaTime(seconds); }
-double Time::fixedTime() { return E().fixedTime(); }
-std::int64_t Time::frameCount() { return E().frameCount(); }
+double Time::time() {
+    return E().time();
+}
+float Time::deltaTime() {
+    return E().deltaTime();
+}
+double Time::unscaledTime() {
+    return E().unscaledTime();
+}
+float Time::unscaledDeltaTime() {
+    return E().unscaledDeltaTime();
+}
+double Time::realtimeSinceStartup() {
+    return E().unscaledTime();
+}
+float Time::timeScale() {
+    return E().timeScale();
+}
+void Time::SetTimeScale(float scale) {
+    E().SetTimeScale(scale);
+}
+float Time::fixedDeltaTime() {
+    return E().fixedDeltaTime();
+}
+void Time::SetFixedDeltaTime(float seconds) {
+    E().SetFixedDeltaTime(seconds);
+}
+double Time::fixedTime() {
+    return E().fixedTime();
+}
+std::int64_t Time::frameCount() {
+    return E().frameCount();
+}
 
-bool Input::GetMouseButton(int button) { return button == 0 && E().Input().pointerHeld(); }
-bool Input::GetMouseButtonDown(int button) { return button == 0 && E().Input().pointerPressed(); }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && E().Input().pointerReleased(); }
+bool Input::GetMouseButton(int button) {
+    return button == 0 && E().Input().pointerHeld();
+}
+bool Input::GetMouseButtonDown(int button) {
+    return button == 0 && E().Input().pointerPressed();
+}
+bool Input::GetMouseButtonUp(int button) {
+    return button == 0 && E().Input().pointerReleased();
+}
 Vector3 Input::mousePosition() {
     Vector2 p = E().Input().pointerPosition();
     return {p.x, p.y, 0};
 }
-bool Input::GetKey(KeyCode key) { return E().Input().keyHeld(key); }
-bool Input::GetKeyDown(KeyCode key) { return E().Input().keyPressed(key); }
-bool Input::GetKeyUp(KeyCode key) { return E().Input().keyReleased(key); }
-bool Input::anyKeyDown() { return E().Input().anyKeyPressed() || E().Input().pointerPressed(); }
+bool Input::GetKey(KeyCode key) {
+    return E().Input().keyHeld(key);
+}
+bool Input::GetKeyDown(KeyCode key) {
+    return E().Input().keyPressed(key);
+}
+bool Input::GetKeyUp(KeyCode key) {
+    return E().Input().keyReleased(key);
+}
+bool Input::anyKeyDown() {
+    return E().Input().anyKeyPressed() || E().Input().pointerPressed();
+}
 
-const std::filesystem::path& Application::persistentDataPath() { return E().Options().persistentDataPath; }
-const std::filesystem::path& Application::temporaryCachePath() { return E().Options().temporaryCachePath; }
-const std::filesystem::path& Application::streamingAssetsPath() { return E().Options().streamingAssetsPath; }
-const std::filesystem::path& Application::dataPath() { return E().Options().contentPath; }
-bool Application::isBatchMode() { return E().Options().batchMode; }
-bool Application::isPlaying() { return Engine::Current() != nullptr; }
-const std::string& Application::identifier() { return E().Options().identifier; }
-const std::string& Application::systemLocale() { return E().Options().locale; }
-const std::string& Application::productName() { return E().Options().productName; }
-const std::string& Application::version() { return E().Options().version; }
-void Application::Quit() { E().RequestQuit(); }
+const std::filesystem::path& Application::persistentDataPath() {
+    return E().Options().persistentDataPath;
+}
+const std::filesystem::path& Application::temporaryCachePath() {
+    return E().Options().temporaryCachePath;
+}
+const std::filesystem::path& Application::streamingAssetsPath() {
+    return E().Options().streamingAssetsPath;
+}
+const std::filesystem::path& Application::dataPath() {
+    return E().Options().contentPath;
+}
+bool Application::isBatchMode() {
+    return E().Options().batchMode;
+}
+bool Application::isPlaying() {
+    return Engine::Current() != nullptr;
+}
+const std::string& Application::identifier() {
+    return E().Options().identifier;
+}
+const std::string& Application::systemLocale() {
+    return E().Options().locale;
+}
+const std::string& Application::productName() {
+    return E().Options().productName;
+}
+const std::string& Application::version() {
+    return E().Options().version;
+}
+void Application::Quit() {
+    E().RequestQuit();
+}
 
-int Screen::width() { return E().Options().screenWidth; }
-int Screen::height() { return E().Options().screenHeight; }
-float Screen::dpi() { return E().Options().dpi; }
+int Screen::width() {
+    return E().Options().screenWidth;
+}
+int Screen::height() {
+    return E().Options().screenHeight;
+}
+float Screen::dpi() {
+    return E().Options().dpi;
+}
 void Screen::SetResolution(int width, int height) {
     E().MutableOptions().screenWidth = width;
     E().MutableOptions().screenHeight = height;
@@ -70,7 +136,8 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
         std::ostringstream bytes;
         bytes << in.rdbuf();
         if (in.bad()) {
-            Debug::LogError("Resource '" + std::string(path) + "' couldn't be read from " + candidate.string());
+            Debug::LogError("Resource '" + std::string(path) + "' couldn't be read from " +
+                            candidate.string());
             return std::nullopt;
         }
         return bytes.str();
@@ -81,7 +148,8 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
 void SendMessage(std::string objectName, std::string methodName, std::string message) {
     Engine* engine = Engine::Current();
     if (!engine) {
-        Debug::LogWarning("SendMessage " + methodName + " to '" + objectName + "' dropped: no engine is running");
+        Debug::LogWarning("SendMessage " + methodName + " to '" + objectName +
+                          "' dropped: no engine is running");
         return;
     }
     engine->Post([objectName = std::move(objectName), methodName = std::move(methodName),
@@ -95,7 +163,8 @@ void SendMessage(std::string objectName, std::string methodName, std::string mes
         for (const auto& component : target->Components())
             if (auto* handler = component->FindMessageHandler(methodName)) handlers.push_back(*handler);
         if (handlers.empty()) {
-            Debug::LogWarning("SendMessage " + methodName + " has no receiver on object '" + objectName + "'");
+            Debug::LogWarning("SendMessage " + methodName + " has no receiver on object '" + objectName +
+                              "'");
             return;
         }
         for (auto& handler : handlers) handler(message);

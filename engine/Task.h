@@ -175,8 +175,7 @@ public:
     Awaiter operator co_await() const { return Awaiter{state_}; }
 
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    static Task FromResult(U value) {
+    requires(!std::is_void_v<U>) static Task FromResult(U value) {
         auto state = std::make_shared<State>();
         state->value.emplace(std::move(value));
         state->done = true;
@@ -204,21 +203,19 @@ template <class T = void>
 class TaskCompletionSource {
 public:
     using State = detail::TaskState<T>;
-    TaskCompletionSource() : state_(std::make_shared<State>()), claimed_(std::make_shared<std::atomic<bool>>(false)) {}
+    TaskCompletionSource()
+        : state_(std::make_shared<State>()), claimed_(std::make_shared<std::atomic<bool>>(false)) {}
 
     Task<T> GetTask() const { return Task<T>(state_); }
 
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    bool TrySetResult(U value) {
+    requires(!std::is_void_v<U>) bool TrySetResult(U value) {
         return Finish([state = state_, v = std::move(value)]() mutable {
             state->value.emplace(std::move(v));
             state->Complete();
         });
     }
-    bool TrySetResult()
-        requires std::is_void_v<T>
-    {
+    bool TrySetResult() requires std::is_void_v<T> {
         return Finish([state = state_] { state->Complete(); });
     }
     bool TrySetException(std::exception_ptr error) {

@@ -2,11 +2,11 @@
 // Helpers for tests that run an engine: a temporary folder removed afterwards, and an engine whose
 // persistent data lives in one.
 
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "engine/Engine.h"
 

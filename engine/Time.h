@@ -8,8 +8,8 @@ namespace Tessel {
 
 class Time {
 public:
-    static double time();               // scaled seconds since start, at the start of this frame
-    static float deltaTime();           // scaled seconds of this frame (fixedDeltaTime in FixedUpdate)
+    static double time();      // scaled seconds since start, at the start of this frame
+    static float deltaTime();  // scaled seconds of this frame (fixedDeltaTime in FixedUpdate)
     static double unscaledTime();
     static float unscaledDeltaTime();
     static double realtimeSinceStartup();

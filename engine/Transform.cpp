@@ -55,9 +55,13 @@ void Transform::LookAt(Vector3 worldTarget, Vector3 worldUp) {
     if (direction.SqrMagnitude() > 0) SetRotation(Quaternion::LookRotation(direction, worldUp));
 }
 
-int Transform::childCount() const { return static_cast<int>(gameObject().Children().size()); }
+int Transform::childCount() const {
+    return static_cast<int>(gameObject().Children().size());
+}
 
-Transform& Transform::GetChild(int index) const { return gameObject().Children().at(index)->transform(); }
+Transform& Transform::GetChild(int index) const {
+    return gameObject().Children().at(index)->transform();
+}
 
 Transform* Transform::Find(std::string_view childName) const {
     for (const auto& child : gameObject().Children())

@@ -40,8 +40,9 @@ AutoplayPlan AutoplayPlan::Parse(std::string_view text) {
     if (colon != std::string_view::npos && kind == "quality") {
         const float quality = ParseNumber(text.substr(colon + 1), text);
         if (!(quality >= LowestQuality() && quality <= 1))
-            throw std::invalid_argument("autoplay plan \"" + std::string(text) + "\": the quality must lie in [" +
-                                        std::to_string(LowestQuality()) + ", 1], as the needle can show it");
+            throw std::invalid_argument("autoplay plan \"" + std::string(text) +
+                                        "\": the quality must lie in [" + std::to_string(LowestQuality()) +
+                                        ", 1], as the needle can show it");
         return {Mode::Quality, quality};
     }
     if (colon != std::string_view::npos && kind == "time") {

@@ -21,8 +21,8 @@ struct AutoplayPlan {
     Mode mode = Mode::Never;
     float value = 0;  // the target quality, or the seconds after aiming starts
 
-    // "quality:0.95" (a target the needle can show, in [lowestQuality, 1]), "time:1.2" (seconds ≥ 0) or "never". Throws
-    // std::invalid_argument naming the text otherwise.
+    // "quality:0.95" (a target the needle can show, in [lowestQuality, 1]), "time:1.2" (seconds ≥ 0) or
+    // "never". Throws std::invalid_argument naming the text otherwise.
     static AutoplayPlan Parse(std::string_view text);
     static float LowestQuality();  // at either end of the swing, about -0.409
     // A comma-separated list, one plan per level played in turn; the last one repeats.

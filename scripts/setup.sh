@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libcli11-dev libssl-dev libcurl4-openssl-dev libplist-dev
   libbullet-dev libtweeny-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libstb-dev libicu-dev

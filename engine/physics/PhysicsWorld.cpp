@@ -78,7 +78,8 @@ void PhysicsWorld::Add(PhysicsBody& body) {
 void PhysicsWorld::Remove(PhysicsBody& body) {
     bullet_->world.removeRigidBody(&body.body());
     std::erase(bodies_, &body);
-    std::erase_if(touching_, [&body](const BodyPair& pair) { return pair.first == &body || pair.second == &body; });
+    std::erase_if(touching_,
+                  [&body](const BodyPair& pair) { return pair.first == &body || pair.second == &body; });
 }
 
 void PhysicsWorld::Refilter(PhysicsBody& body) {
@@ -92,7 +93,8 @@ void PhysicsWorld::FixedStep(float dt) {
         body->PullPoseFromTransform(body->kind() != PhysicsBody::Kind::Kinematic);
     }
     std::map<const PhysicsBody*, Vector3> velocitiesBefore;
-    for (const PhysicsBody* body : bodies_) velocitiesBefore[body] = FromBullet(body->body().getLinearVelocity());
+    for (const PhysicsBody* body : bodies_)
+        velocitiesBefore[body] = FromBullet(body->body().getLinearVelocity());
     // One step of exactly dt: the engine already runs fixed steps.
     bullet_->world.stepSimulation(dt, 0);
     for (PhysicsBody* body : bodies_)

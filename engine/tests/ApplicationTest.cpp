@@ -13,7 +13,8 @@ TEST(ApplicationFacts, FoldersAndTextResourcesComeFromTheEngineOptions) {
     Testing::TempFolder folder;
     std::filesystem::create_directories(folder.path() / "content/Resources/Android");
     const std::string bytes("bplist00\0\x01\xff", 11);  // raw bytes, not text
-    std::ofstream(folder.path() / "content/Resources/Android/AndroidConfiguration.bytes", std::ios::binary) << bytes;
+    std::ofstream(folder.path() / "content/Resources/Android/AndroidConfiguration.bytes", std::ios::binary)
+        << bytes;
 
     EngineOptions options = Testing::OptionsIn(folder);
     options.contentPath = folder.path() / "content";

@@ -39,18 +39,22 @@ namespace {
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col)
             if (std::fabs(m(row, col) - (row == col ? 1.0f : 0.0f)) > 1e-5f)
-                return ::testing::AssertionFailure() << "element (" << row << ", " << col << ") is " << m(row, col);
+                return ::testing::AssertionFailure()
+                       << "element (" << row << ", " << col << ") is " << m(row, col);
     return ::testing::AssertionSuccess();
 }
 
 // ---- Mathf ----
 
 TEST(MathfAngles, DeltaAngleIsTheShortestSignedTurnInHalfOpenRange) {
-    struct Case { float current, target, expected; };
-    for (Case c : {Case{0, 190, -170}, Case{350, 10, 20}, Case{10, 350, -20}, Case{0, 180, 180},
-                   Case{0, -180, 180}, Case{10, -170, 180}, Case{0, 540, 180}, Case{0, 720, 0},
-                   Case{-725, 725, 10}}) {
-        EXPECT_FLOAT_EQ(Mathf::DeltaAngle(c.current, c.target), c.expected) << c.current << " -> " << c.target;
+    struct Case {
+        float current, target, expected;
+    };
+    for (Case c :
+         {Case{0, 190, -170}, Case{350, 10, 20}, Case{10, 350, -20}, Case{0, 180, 180}, Case{0, -180, 180},
+          Case{10, -170, 180}, Case{0, 540, 180}, Case{0, 720, 0}, Case{-725, 725, 10}}) {
+        EXPECT_FLOAT_EQ(Mathf::DeltaAngle(c.current, c.target), c.expected)
+            << c.current << " -> " << c.target;
     }
     EXPECT_FLOAT_EQ(Mathf::LerpAngle(350, 10, 0.5f), 360);  // through 0, not back through 180
     EXPECT_FLOAT_EQ(Mathf::LerpAngle(10, 350, 2.0f), -10);  // t clamped
@@ -62,16 +66,22 @@ TEST(MathfWrapping, RepeatAndPingPongWrapEveryInput) {
     EXPECT_FLOAT_EQ(Mathf::Repeat(3, 3), 0);
     EXPECT_EQ(Mathf::Repeat(5, 0), 0);  // no NaN for an empty range
 
-    struct Case { float t, expected; };
-    for (Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 1}, Case{4, 0}, Case{5.5f, 1.5f}, Case{-1, 1}}) {
+    struct Case {
+        float t, expected;
+    };
+    for (Case c :
+         {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 1}, Case{4, 0}, Case{5.5f, 1.5f}, Case{-1, 1}}) {
         EXPECT_FLOAT_EQ(Mathf::PingPong(c.t, 2), c.expected) << "t = " << c.t;
     }
 }
 
 TEST(MathfRounding, RoundToIntTakesHalvesToEvenAndSaturates) {
-    struct Case { float value; int expected; };
-    for (Case c : {Case{0.5f, 0}, Case{1.5f, 2}, Case{2.5f, 2}, Case{3.5f, 4}, Case{-0.5f, 0}, Case{-1.5f, -2},
-                   Case{-2.5f, -2}, Case{2.4f, 2}, Case{2.6f, 3}, Case{-2.6f, -3}}) {
+    struct Case {
+        float value;
+        int expected;
+    };
+    for (Case c : {Case{0.5f, 0}, Case{1.5f, 2}, Case{2.5f, 2}, Case{3.5f, 4}, Case{-0.5f, 0},
+                   Case{-1.5f, -2}, Case{-2.5f, -2}, Case{2.4f, 2}, Case{2.6f, 3}, Case{-2.6f, -3}}) {
         EXPECT_EQ(Mathf::RoundToInt(c.value), c.expected) << c.value;
     }
     EXPECT_EQ(Mathf::FloorToInt(-0.5f), -1);
@@ -190,7 +200,8 @@ TEST(MathQuaternion, EulerRotatesAboutZThenXThenY) {
     // z before x: right turns up first, then x turns up into forward.
     EXPECT_TRUE(Near(Quaternion::Euler(90, 0, 90) * Vector3::Right(), Vector3::Forward()));
 
-    const Quaternion composed = Quaternion::AngleAxis(-120, Vector3::Up()) * Quaternion::AngleAxis(35, Vector3::Right()) *
+    const Quaternion composed = Quaternion::AngleAxis(-120, Vector3::Up()) *
+                                Quaternion::AngleAxis(35, Vector3::Right()) *
                                 Quaternion::AngleAxis(70, Vector3::Forward());
     EXPECT_TRUE(SameRotation(Quaternion::Euler(35, -120, 70), composed));
     EXPECT_TRUE(SameRotation(Quaternion::Euler(Vector3{35, -120, 70}), composed));
@@ -239,14 +250,15 @@ TEST(MathQuaternion, LookRotationPointsForwardAndKeepsUpInPlane) {
     const Quaternion q = Quaternion::LookRotation(direction);
     EXPECT_TRUE(Near(q * Vector3::Forward(), direction.Normalized()));
     const Vector3 up = q * Vector3::Up();
-    EXPECT_NEAR(Vector3::Dot(up, direction), 0, 1e-5);                       // perpendicular
+    EXPECT_NEAR(Vector3::Dot(up, direction), 0, 1e-5);                        // perpendicular
     EXPECT_NEAR(Vector3::Dot(q * Vector3::Right(), Vector3::Up()), 0, 1e-5);  // right stays level
     EXPECT_GT(up.y, 0);
 
     EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::Right()), Quaternion::Euler(0, 90, 0)));
     EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::Back()), Quaternion::Euler(0, 180, 0)));
     // Rolled: looking forward with up pointing left is a +90 turn about z.
-    EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::Forward(), Vector3::Left()), Quaternion::Euler(0, 0, 90)));
+    EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::Forward(), Vector3::Left()),
+                             Quaternion::Euler(0, 0, 90)));
     EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::Zero()), Quaternion::Identity()));
     // Up parallel to the view direction still looks the right way.
     EXPECT_TRUE(Near(Quaternion::LookRotation(Vector3::Up()) * Vector3::Forward(), Vector3::Up()));
@@ -254,14 +266,18 @@ TEST(MathQuaternion, LookRotationPointsForwardAndKeepsUpInPlane) {
 }
 
 TEST(MathQuaternion, FromToRotationTurnsOneDirectionIntoAnother) {
-    struct Case { Vector3 from, to; };
+    struct Case {
+        Vector3 from, to;
+    };
     for (Case c : {Case{{1, 0, 0}, {0, 0, 3}}, Case{{1, 2, 3}, {-2, 0.5f, 1}}, Case{{0, 0, 1}, {0, 0, -2}},
                    Case{{1, 0, 0}, {-1, 0, 0}}, Case{{0, 1, 0}, {0, 1, 0}}}) {
         EXPECT_TRUE(Near(Quaternion::FromToRotation(c.from, c.to) * c.from.Normalized(), c.to.Normalized()))
             << c.from << " -> " << c.to;
     }
-    EXPECT_TRUE(SameRotation(Quaternion::FromToRotation(Vector3::Forward(), Vector3::Right()), Quaternion::Euler(0, 90, 0)));
-    EXPECT_TRUE(SameRotation(Quaternion::FromToRotation(Vector3::Zero(), Vector3::Right()), Quaternion::Identity()));
+    EXPECT_TRUE(SameRotation(Quaternion::FromToRotation(Vector3::Forward(), Vector3::Right()),
+                             Quaternion::Euler(0, 90, 0)));
+    EXPECT_TRUE(
+        SameRotation(Quaternion::FromToRotation(Vector3::Zero(), Vector3::Right()), Quaternion::Identity()));
 }
 
 TEST(MathQuaternion, SlerpHitsEndpointsMidpointAndTakesTheShortArc) {
@@ -273,8 +289,10 @@ TEST(MathQuaternion, SlerpHitsEndpointsMidpointAndTakesTheShortArc) {
     EXPECT_TRUE(SameRotation(Quaternion::Slerp(a, b, 0.25f), Quaternion::Euler(0, 22.5f, 0)));
     EXPECT_TRUE(SameRotation(Quaternion::Slerp(a, b, 7), b));  // clamped
     // 270 degrees one way is 90 the other: the midpoint is -45, not 135.
-    EXPECT_TRUE(SameRotation(Quaternion::Slerp(a, Quaternion::Euler(0, 270, 0), 0.5f), Quaternion::Euler(0, -45, 0)));
-    EXPECT_TRUE(SameRotation(Quaternion::Lerp(a, Quaternion::Euler(0, 270, 0), 0.5f), Quaternion::Euler(0, -45, 0)));
+    EXPECT_TRUE(
+        SameRotation(Quaternion::Slerp(a, Quaternion::Euler(0, 270, 0), 0.5f), Quaternion::Euler(0, -45, 0)));
+    EXPECT_TRUE(
+        SameRotation(Quaternion::Lerp(a, Quaternion::Euler(0, 270, 0), 0.5f), Quaternion::Euler(0, -45, 0)));
     const Quaternion nlerp = Quaternion::Lerp(a, b, 0.5f);
     EXPECT_NEAR(Quaternion::Dot(nlerp, nlerp), 1, 1e-6);
     // Nearly equal rotations take the straight-line path without dividing by a vanishing sine.
@@ -307,9 +325,14 @@ TEST(MathQuaternion, EqualityMeansTheSameRotation) {
 // ---- Matrices ----
 
 TEST(MathMatrix, TrsTimesInverseIsIdentity) {
-    struct Case { Vector3 position; Vector3 euler; Vector3 scale; };
-    for (Case c : {Case{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}}, Case{{1, 2, 3}, {10, 20, 30}, {2, 3, 4}},
-                   Case{{-50, 0.5f, 8}, {90, 45, -10}, {0.1f, 10, 1}}, Case{{0, 0, 0}, {0, 180, 0}, {-1, 1, 1}}}) {
+    struct Case {
+        Vector3 position;
+        Vector3 euler;
+        Vector3 scale;
+    };
+    for (Case c :
+         {Case{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}}, Case{{1, 2, 3}, {10, 20, 30}, {2, 3, 4}},
+          Case{{-50, 0.5f, 8}, {90, 45, -10}, {0.1f, 10, 1}}, Case{{0, 0, 0}, {0, 180, 0}, {-1, 1, 1}}}) {
         const Matrix4x4 m = Matrix4x4::TRS(c.position, Quaternion::Euler(c.euler), c.scale);
         EXPECT_TRUE(IsIdentity(m * m.Inverse())) << "TRS " << c.position << c.euler << c.scale;
         EXPECT_TRUE(IsIdentity(m.Inverse() * m)) << "TRS " << c.position << c.euler << c.scale;
@@ -350,8 +373,10 @@ TEST(MathMatrix, PerspectiveMapsTheFrustumOntoTheClipCube) {
     EXPECT_TRUE(Near(p.MultiplyPoint({0, 0, zNear}), {0, 0, -1}, 1e-5f));
     EXPECT_TRUE(Near(p.MultiplyPoint({0, 0, zFar}), {0, 0, 1}, 1e-5f));
     EXPECT_TRUE(Near(p.MultiplyPoint({0, 0, 10}), {0, 0, 905.0f / 995.0f}, 1e-5f));
-    EXPECT_TRUE(Near(p.MultiplyPoint({aspect * halfHeight * zNear, halfHeight * zNear, zNear}), {1, 1, -1}, 1e-5f));
-    EXPECT_TRUE(Near(p.MultiplyPoint({-aspect * halfHeight * zFar, -halfHeight * zFar, zFar}), {-1, -1, 1}, 1e-4f));
+    EXPECT_TRUE(
+        Near(p.MultiplyPoint({aspect * halfHeight * zNear, halfHeight * zNear, zNear}), {1, 1, -1}, 1e-5f));
+    EXPECT_TRUE(
+        Near(p.MultiplyPoint({-aspect * halfHeight * zFar, -halfHeight * zFar, zFar}), {-1, -1, 1}, 1e-4f));
     EXPECT_FLOAT_EQ((p * Vector4{0, 0, 7, 1}).w, 7);  // w carries the view depth
 }
 

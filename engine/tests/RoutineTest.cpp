@@ -65,7 +65,9 @@ TEST_P(RoutineWaitsUnderTimeScale, ResumeOnTheFrameTheirClockReachesTheDueTime) 
 INSTANTIATE_TEST_SUITE_P(Scales, RoutineWaitsUnderTimeScale,
                          ::testing::Values(TimeScaleCase{1.0f, 4, 4}, TimeScaleCase{0.5f, 8, 4},
                                            TimeScaleCase{0.0f, 0, 4}),
-                         [](const auto& info) { return "Scale" + std::to_string(int(info.param.timeScale * 100)); });
+                         [](const auto& info) {
+                             return "Scale" + std::to_string(int(info.param.timeScale * 100));
+                         });
 
 Routine Steps(Host& host) {
     host.order.push_back("started");
@@ -84,9 +86,9 @@ TEST_F(RoutineTest, EachWaitResumesInItsPhaseOfTheFrame) {
     engine.Step(0.1);
     std::vector<std::string> expected{
         "started",                                              // runs at once, before frame 1
-        "Update", "next frame", "LateUpdate", "end of frame",   // frame 1: after Update, then at its end
-        "Update", "zero wait",  "LateUpdate",                   // frame 2: a zero wait still yields a frame
-        "Update", "LateUpdate",                                 // frame 3: finished
+        "Update",  "next frame", "LateUpdate", "end of frame",  // frame 1: after Update, then at its end
+        "Update",  "zero wait",  "LateUpdate",                  // frame 2: a zero wait still yields a frame
+        "Update",  "LateUpdate",                                // frame 3: finished
     };
     EXPECT_EQ(host.order, expected);
 }
@@ -111,8 +113,8 @@ TEST_F(RoutineTest, WaitUntilAndNestedRoutines) {
     flag = true;
     engine.Step(0.1);
     engine.Step(0.1);
-    std::vector<std::string> expected{"Update", "LateUpdate", "Update", "condition", "inner start", "LateUpdate",
-                                      "Update", "inner end", "outer end", "LateUpdate"};
+    std::vector<std::string> expected{"Update",     "LateUpdate", "Update",    "condition", "inner start",
+                                      "LateUpdate", "Update",     "inner end", "outer end", "LateUpdate"};
     EXPECT_EQ(host.order, expected);
 }
 

@@ -97,7 +97,9 @@ TEST_F(TaskTest, CanceledSourcesFaultWithTaskCanceled) {
     EXPECT_THROW(task.Result(), TaskCanceledException);
 }
 
-Task<> NeverEnds(TaskCompletionSource<>& source) { co_await source.GetTask(); }
+Task<> NeverEnds(TaskCompletionSource<>& source) {
+    co_await source.GetTask();
+}
 
 TEST(TaskShutdown, PendingTasksAreReleasedWithTheEngine) {
     Testing::TempFolder folder;

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "engine/Application.h"
 #include "engine/DebugLog.h"
 #include "engine/Scene.h"
-#include "engine/Application.h"
 #include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRect.h"
@@ -117,7 +117,8 @@ void ExpectOnScreen(const Tessel::GameObject& object, Tessel::Vector2 screen, co
     if (const auto* rect = object.GetComponent<Tessel::UIRect>()) {
         const Tessel::Rect r = rect->screenRect();
         constexpr float slack = 0.5f;  // rounding of the scale
-        EXPECT_TRUE(r.x >= -slack && r.y >= -slack && r.xMax() <= screen.x + slack && r.yMax() <= screen.y + slack)
+        EXPECT_TRUE(r.x >= -slack && r.y >= -slack && r.xMax() <= screen.x + slack &&
+                    r.yMax() <= screen.y + slack)
             << here << " at " << r.x << ", " << r.y << " size " << r.width << " x " << r.height;
     }
     for (const auto& child : object.Children()) ExpectOnScreen(*child, screen, here);

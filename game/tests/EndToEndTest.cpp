@@ -66,7 +66,8 @@ TEST(GameAutoplayPlan, ParsesTheThreeKindsAndNamesWhatIsWrong) {
     EXPECT_EQ(AutoplayPlan::ParseList("never,time:2").size(), 2u);
     EXPECT_FLOAT_EQ(AutoplayPlan::Parse("quality:-0.4").value, -0.4f);  // near either end of the swing
     // -0.5: below what the needle can show at its ends, so it would never be pressed.
-    for (const char* bad : {"quality:", "quality:1.5", "quality:-0.5", "time:-1", "time:soon", "always", "quality:0.5x"})
+    for (const char* bad :
+         {"quality:", "quality:1.5", "quality:-0.5", "time:-1", "time:soon", "always", "quality:0.5x"})
         EXPECT_THROW(AutoplayPlan::Parse(bad), std::invalid_argument) << bad;
 }
 

@@ -59,14 +59,24 @@ TEST_F(GameStrengthMeter, FillsOnceEmptiesOnceThenStaysFinishedSwitchingTheLamps
         const char* lamps;
     };
     const std::vector<Frame> expected{
-        {0.125f, "...|..."}, {0.25f, "...|..."},   {0.375f, "...|..."},
+        {0.125f, "...|..."},
+        {0.25f, "...|..."},
+        {0.375f, "...|..."},
         {0.5f, "##.|##."},  // k 0 → 1 lights both
-        {0.625f, "##.|##."}, {0.75f, "##.|##."},   {0.875f, "##.|##."},
-        {1.0f, "###|###"},   {0.875f, "#..|#.."},  // emptying: k 2 → 1 darkens the segment left and the new
-                                                   // current one
-        {0.75f, "#..|#.."},  {0.625f, "#..|#.."},  {0.5f, "#..|#.."},
-        {0.375f, "...|..."}, {0.25f, "...|..."},   {0.125f, "...|..."},
-        {0.0f, "...|..."},   {-0.125f, "...|..."},
+        {0.625f, "##.|##."},
+        {0.75f, "##.|##."},
+        {0.875f, "##.|##."},
+        {1.0f, "###|###"},
+        {0.875f, "#..|#.."},  // emptying: k 2 → 1 darkens the segment left and the new
+                              // current one
+        {0.75f, "#..|#.."},
+        {0.625f, "#..|#.."},
+        {0.5f, "#..|#.."},
+        {0.375f, "...|..."},
+        {0.25f, "...|..."},
+        {0.125f, "...|..."},
+        {0.0f, "...|..."},
+        {-0.125f, "...|..."},
     };
     for (const Frame& frame : expected) {
         engine_.Step(step);
