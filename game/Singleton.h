@@ -12,13 +12,13 @@ template <class T>
 class Singleton : public Tessel::Component {
 public:
     static T* Instance() {
-        if (!_instance) _instance = Tessel::FindFirstObjectOfType<T>();
-        return _instance.Get();
+        if (!instance_) instance_ = Tessel::FindFirstObjectOfType<T>();
+        return instance_.Get();
     }
-    static void SetInstance(T* instance) { _instance = instance; }
+    static void SetInstance(T* instance) { instance_ = instance; }
 
 private:
-    static inline Tessel::Ref<T> _instance;
+    static inline Tessel::Ref<T> instance_;
 };
 
 }  // namespace Game

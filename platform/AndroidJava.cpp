@@ -99,7 +99,7 @@ std::ostream& operator<<(std::ostream& out, const JavaValue& value) {
     return out << DescribeJavaValue(value);
 }
 
-namespace Detail {
+namespace detail {
 
 void ThrowTypeMismatch(std::string_view expected, const JavaValue& got, std::string_view position,
                        std::string_view className, std::string_view member) {
@@ -126,7 +126,7 @@ const std::vector<std::string>* StringArrayOf(const JavaValue& value) {
     return nullptr;
 }
 
-}  // namespace Detail
+}  // namespace detail
 
 AndroidJavaObject::AndroidJavaObject(std::shared_ptr<JavaObjectImpl> impl) : impl_(std::move(impl)) {}
 

@@ -126,7 +126,7 @@ std::string_view JavaTypeName(const JavaValue& value);
 std::string DescribeJavaValue(const JavaValue& value);
 std::ostream& operator<<(std::ostream& out, const JavaValue& value);
 
-namespace Detail {
+namespace detail {
 template <class T>
 inline constexpr bool isProxyPointer = false;
 template <class P>
@@ -186,7 +186,7 @@ R ConvertJavaValue(const JavaValue& value, std::string_view position, std::strin
         ThrowTypeMismatch(JavaTypeNameOf<R>(), value, position, className, member);
     }
 }
-}  // namespace Detail
+}  // namespace detail
 
 // Converts a C++ argument: bool; signed integers up to 32 bits to int, 64-bit ones to long;
 // float; double; anything viewable as a string; std::vector<std::string>; AndroidJavaObject;
@@ -218,10 +218,10 @@ JavaValue ToJavaValue(T&& value) {
         return JavaValue{std::in_place_type<AndroidJavaObject>, std::forward<T>(value)};
     else if constexpr (std::is_same_v<D, AndroidJavaClass>)
         return JavaValue{std::in_place_type<AndroidJavaObject>, value.ClassObject()};
-    else if constexpr (Detail::isProxyPointer<D>)
+    else if constexpr (detail::isProxyPointer<D>)
         return JavaValue{std::in_place_type<std::shared_ptr<AndroidJavaProxy>>, std::forward<T>(value)};
     else
-        static_assert(Detail::unsupportedType<D>, "not a type the Java bridge can pass");
+        static_assert(detail::unsupportedType<D>, "not a type the Java bridge can pass");
 }
 
 template <class... Args>
@@ -235,15 +235,15 @@ JavaArgs JavaArgsOf(Args&&... args) {
 // "expected int, got string from <className>.<member>".
 template <class R>
 R JavaValueAs(const JavaValue& value, std::string_view className, std::string_view member) {
-    return Detail::ConvertJavaValue<R>(value, {}, className, member);
+    return detail::ConvertJavaValue<R>(value, {}, className, member);
 }
 
 // Reads argument `index` (0-based) of a call as R, for implementations behind the bridge. Throws
 // JavaException when the argument is missing or of another type.
 template <class R>
 R ArgumentAs(const JavaArgs& args, std::size_t index, std::string_view className, std::string_view method) {
-    if (index >= args.size()) Detail::ThrowMissingArgument(index, args.size(), className, method);
-    return Detail::ConvertJavaValue<R>(args[index], "as argument " + std::to_string(index + 1) + " of ",
+    if (index >= args.size()) detail::ThrowMissingArgument(index, args.size(), className, method);
+    return detail::ConvertJavaValue<R>(args[index], "as argument " + std::to_string(index + 1) + " of ",
                                        className, method);
 }
 

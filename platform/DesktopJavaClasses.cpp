@@ -51,7 +51,7 @@ private:
         if (const auto* name = std::get_if<std::string>(&component)) return *name;
         const auto classObject = ArgumentAs<AndroidJavaObject>(args, 0, ClassName(), method);
         if (classObject.ClassName() != "java.lang.Class")
-            Detail::ThrowTypeMismatch("java.lang.Class", component, "as argument 1 of ", ClassName(), method);
+            detail::ThrowTypeMismatch("java.lang.Class", component, "as argument 1 of ", ClassName(), method);
         return classObject.Call<std::string>("getName");
     }
 };
@@ -109,7 +109,7 @@ public:
     void Set(std::string_view field, const JavaValue& value) override {
         JavaValue& slot = Field(field);
         if (slot.index() != value.index())
-            Detail::ThrowTypeMismatch(JavaTypeName(slot), value, "for field ", ClassName(), field);
+            detail::ThrowTypeMismatch(JavaTypeName(slot), value, "for field ", ClassName(), field);
         slot = value;
     }
 
@@ -157,7 +157,7 @@ public:
             throw JavaException("java.lang.NullPointerException: getMetrics of a null DisplayMetrics");
         auto metrics = std::dynamic_pointer_cast<DisplayMetricsObject>(target.Impl());
         if (!metrics)
-            Detail::ThrowTypeMismatch(kDisplayMetrics, args[0], "as argument 1 of ", ClassName(), method);
+            detail::ThrowTypeMismatch(kDisplayMetrics, args[0], "as argument 1 of ", ClassName(), method);
         metrics->Fill(profile_->screen);
         return {};
     }

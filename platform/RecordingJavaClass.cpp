@@ -45,7 +45,7 @@ void JavaCallLog::Clear() {
     records_.clear();
 }
 
-namespace Detail {
+namespace detail {
 
 RecordingMembers::RecordingMembers(std::string className, std::shared_ptr<JavaCallLog> log)
     : className_(std::move(className)), log_(std::move(log)) {}
@@ -82,7 +82,7 @@ void RecordingMembers::Set(JavaCallKind kind, std::string_view field, const Java
     fields_.insert_or_assign(std::string(field), value);
 }
 
-}  // namespace Detail
+}  // namespace detail
 
 RecordingJavaObject::RecordingJavaObject(std::string className, std::shared_ptr<JavaCallLog> log)
     : JavaObjectImpl(className), members_(std::move(className), std::move(log)) {}

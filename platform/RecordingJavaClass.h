@@ -51,7 +51,7 @@ private:
     std::vector<JavaCallRecord> records_;
 };
 
-namespace Detail {
+namespace detail {
 // Handlers and field values of one recording class or object, writing to its log.
 class RecordingMembers {
 public:
@@ -72,7 +72,7 @@ private:
     std::map<std::string, JavaHandler, std::less<>> handlers_;
     std::map<std::string, JavaValue, std::less<>> fields_;
 };
-}  // namespace Detail
+}  // namespace detail
 
 class RecordingJavaObject : public JavaObjectImpl {
 public:
@@ -88,7 +88,7 @@ public:
     void Set(std::string_view field, const JavaValue& value) override;
 
 private:
-    Detail::RecordingMembers members_;
+    detail::RecordingMembers members_;
 };
 
 class RecordingJavaClass : public JavaClassImpl {
@@ -113,7 +113,7 @@ public:
     std::shared_ptr<JavaObjectImpl> Construct(const JavaArgs& args) override;
 
 private:
-    Detail::RecordingMembers members_;
+    detail::RecordingMembers members_;
     mutable std::mutex constructorMutex_;
     Constructor constructor_;
 };

@@ -71,7 +71,7 @@ bool Log::CanDisplayLog(const FilteredLogger::ILoggerOutputConfig& config, std::
     return GetLogger().CanDisplayLog(&config, priority, severity, categories);
 }
 
-namespace Detail {
+namespace detail {
 
 void LogMessageAs(Severity severity, const LogMessage& message, std::uint32_t priority,
                   const Tessel::Object* context) {
@@ -86,5 +86,5 @@ void LogFormatAs(Severity severity, const LogFormatString& format, const Filtere
     Log::GetLogger().LogFormat(args, priority, severity, context, format.site);
 }
 
-}  // namespace Detail
+}  // namespace detail
 }  // namespace Holmvane

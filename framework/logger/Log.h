@@ -51,7 +51,7 @@ struct LogFormatString {
     FilteredLogger::CallSite site;
 };
 
-namespace Detail {
+namespace detail {
 
 void LogMessageAs(Severity severity, const LogMessage& message, std::uint32_t priority,
                   const Tessel::Object* context);
@@ -144,16 +144,16 @@ struct FormatCalls {
     }
 };
 
-}  // namespace Detail
+}  // namespace detail
 
 class Log {
 public:
-    static constexpr Detail::MessageCalls<Severity::Info> Info{};
-    static constexpr Detail::MessageCalls<Severity::Warning> Warning{};
-    static constexpr Detail::MessageCalls<Severity::Error> Error{};
-    static constexpr Detail::FormatCalls<Severity::Info> InfoFormat{};
-    static constexpr Detail::FormatCalls<Severity::Warning> WarningFormat{};
-    static constexpr Detail::FormatCalls<Severity::Error> ErrorFormat{};
+    static constexpr detail::MessageCalls<Severity::Info> Info{};
+    static constexpr detail::MessageCalls<Severity::Warning> Warning{};
+    static constexpr detail::MessageCalls<Severity::Error> Error{};
+    static constexpr detail::FormatCalls<Severity::Info> InfoFormat{};
+    static constexpr detail::FormatCalls<Severity::Warning> WarningFormat{};
+    static constexpr detail::FormatCalls<Severity::Error> ErrorFormat{};
 
     // The logger, created on first use together with the configurations of the registered loaders.
     static FilteredLogger::Logger& GetLogger();

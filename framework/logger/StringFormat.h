@@ -29,7 +29,7 @@ public:
 
 class FormatArg;
 
-namespace Detail {
+namespace detail {
 template <class T>
 concept HasToStringMember = requires(const T& value) {
     { value.ToString() } -> std::convertible_to<std::string>;
@@ -40,7 +40,7 @@ concept Streamable = requires(std::ostream& out, const T& value) {
 };
 template <class T>
 concept StringLike = std::is_convertible_v<const T&, std::string_view>;
-}  // namespace Detail
+}  // namespace detail
 
 // One argument of a format: text, an integer, a floating-point number, bool, a character, null,
 // or an object that turns into text (a `ToString()` member or an `operator<<`). It refers to the
@@ -72,12 +72,12 @@ public:
     FormatArg(std::string_view text) : kind_(Kind::Text) { value_.text = text; }
     FormatArg(const std::string& text) : kind_(Kind::Text) { value_.text = text; }
     template <class T>
-    requires(!std::is_arithmetic_v<T> && !Detail::StringLike<T> && !std::is_invocable_v<const T&> &&
-             (Detail::HasToStringMember<T> || Detail::Streamable<T>)) FormatArg(const T& object)
+    requires(!std::is_arithmetic_v<T> && !detail::StringLike<T> && !std::is_invocable_v<const T&> &&
+             (detail::HasToStringMember<T> || detail::Streamable<T>)) FormatArg(const T& object)
         : kind_(Kind::Object) {
         value_.object = {&object, [](const void* self, std::string& out) {
                              const T& typed = *static_cast<const T*>(self);
-                             if constexpr (Detail::HasToStringMember<T>) {
+                             if constexpr (detail::HasToStringMember<T>) {
                                  out += typed.ToString();
                              } else {
                                  std::ostringstream stream;
