@@ -37,6 +37,15 @@ double PluginSettings::NonNegativeNumber(std::string_view field, double fallback
     return value->get<double>();
 }
 
+std::optional<double> PluginSettings::NonNegativeNumberOrNull(std::string_view field,
+                                                              std::optional<double> fallback) const {
+    const auto* value = Find(field);
+    if (!value) return fallback;
+    if (value->is_null()) return std::nullopt;
+    if (!value->is_number() || value->get<double>() < 0) Fail(field, "a number not below 0 or null", *value);
+    return value->get<double>();
+}
+
 std::string PluginSettings::String(std::string_view field, std::string fallback) const {
     const auto* value = Find(field);
     if (!value) return fallback;

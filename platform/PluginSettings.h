@@ -3,6 +3,7 @@
 // defaults. A field of the wrong type throws ProfileError naming it:
 //   device profile: field "plugins.remoteConfig.answerDelaySeconds" must be a number, got string "soon"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ public:
 
     bool Bool(std::string_view field, bool fallback) const;
     double NonNegativeNumber(std::string_view field, double fallback) const;
+    // The same where null is allowed and reads as "none".
+    std::optional<double> NonNegativeNumberOrNull(std::string_view field,
+                                                  std::optional<double> fallback) const;
     std::string String(std::string_view field, std::string fallback) const;
 
 private:
