@@ -2,8 +2,8 @@
 
 #include "engine/Messages.h"
 #include "engine/Task.h"
-#include "platform/JavaClassRegistry.h"
 #include "platform/PluginSettings.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 

@@ -18,8 +18,8 @@
 #include "engine/Lifetime.h"
 #include "engine/Task.h"
 #include "platform/DeviceProfile.h"
-#include "platform/JavaImpl.h"
-#include "platform/RecordingJavaClass.h"
+#include "platform/bridge/JavaImpl.h"
+#include "platform/bridge/RecordingJavaClass.h"
 
 namespace Platform {
 

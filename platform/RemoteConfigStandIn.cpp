@@ -11,8 +11,8 @@
 #include "engine/Engine.h"
 #include "engine/Messages.h"
 #include "engine/Task.h"
-#include "platform/JavaClassRegistry.h"
 #include "platform/PluginSettings.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 

@@ -4,9 +4,9 @@
 
 #include "engine/Engine.h"
 #include "engine/TestSupport.h"
-#include "platform/AndroidJava.h"
-#include "platform/JavaClassRegistry.h"
 #include "platform/PrivacyPopupStandIn.h"
+#include "platform/bridge/AndroidJava.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 namespace {
