@@ -27,8 +27,10 @@
 #include "game/Levels.h"
 #include "game/StateManager.h"
 
-namespace Tessel {
+namespace Game {
 namespace {
+
+using namespace Tessel;
 
 constexpr double kFrame = 1.0 / 60;
 
@@ -36,7 +38,7 @@ class RenderLevel : public ::testing::Test {
 protected:
     RenderLevel() {
         QualitySettings::SetLevels({{"High"}}, 0);
-        Game::AddLevelScenes(engine);
+        AddLevelScenes(engine);
         engine.SetInputSource(input);
         engine.LoadScene(0);
     }
@@ -53,8 +55,8 @@ protected:
     void StepToAiming() {
         ASSERT_TRUE(StepUntil(
             [] {
-                const Game::GaugeController* gauge = Game::GaugeController::Instance();
-                return Game::StateManager::Instance()->ActualGameState() == Game::GameState::BeforeShot &&
+                const GaugeController* gauge = GaugeController::Instance();
+                return StateManager::Instance()->ActualGameState() == GameState::BeforeShot &&
                        gauge->GetComponent<UIRect>()->anchoredPosition().y >= 0;
             },
             10));
@@ -132,7 +134,7 @@ TEST_F(RenderLevel, TheGroundLiesWhereTheMainCameraProjectsIt) {
 
 TEST_F(RenderLevel, TheGaugeAndItsTurnedNeedleAreDrawnWhereTheirRectsAre) {
     StepToAiming();
-    Game::GaugeController& gauge = *Game::GaugeController::Instance();
+    GaugeController& gauge = *GaugeController::Instance();
     const Rect box = gauge.GetComponent<UIRect>()->screenRect();
     ASSERT_GT(box.width, 50);
     ASSERT_GT(box.height, 50);
@@ -177,7 +179,7 @@ TEST_F(RenderLevel, TheGaugeAndItsTurnedNeedleAreDrawnWhereTheirRectsAre) {
 
 TEST_F(RenderLevel, AClickAtTheCentreOfTheWinScreensButtonLoadsTheNextLevel) {
     StepToAiming();
-    Game::EndScreenController& end = *Game::EndScreenController::Instance();
+    EndScreenController& end = *EndScreenController::Instance();
     end.Finish(true);
     ASSERT_TRUE(StepUntil([&] { return end.winScreen->activeInHierarchy(); }, 5));
     engine.StepSeconds(1.0, kFrame);  // whatever slides in has arrived
@@ -199,4 +201,4 @@ TEST_F(RenderLevel, AClickAtTheCentreOfTheWinScreensButtonLoadsTheNextLevel) {
 }
 
 }  // namespace
-}  // namespace Tessel
+}  // namespace Game
