@@ -296,9 +296,11 @@ StrengthUIController& BuildStrengthMeter(Transform& gauge) {
 // (red gives nothing, yellow a fair throw, green a good one, the bright centre the best), and a
 // thin needle turning about its base.
 void BuildGauge(Transform& canvas) {
-    GameObject& gauge = UIObject("Gauge", canvas, {0.5f, 0}, {0.5f, 0}, {760, 420}, {0, 0});
-    AddImage(gauge, panelColor).SetCornerRadius(36);
-    GameObject& dial = UIObject("Dial", gauge.transform(), {0.5f, 0}, {0.5f, 0}, {680, 340}, {0, 40});
+    // Tall enough to hold the strength meter above the dial, so that both slide in and out together.
+    GameObject& gauge = UIObject("Gauge", canvas, {0.5f, 0}, {0.5f, 0}, {960, 510}, {0, 0});
+    GameObject& panel = UIObject("GaugePanel", gauge.transform(), {0.5f, 0}, {0.5f, 0}, {760, 420}, {0, 0});
+    AddImage(panel, panelColor).SetCornerRadius(36);
+    GameObject& dial = UIObject("Dial", panel.transform(), {0.5f, 0}, {0.5f, 0}, {680, 340}, {0, 40});
 
     // The zones are symmetric about the upright: the best colour fills the dial, then each pair
     // of zones is laid over it from the two ends inwards, the outer pairs last.
@@ -524,13 +526,13 @@ Verdict Judge(bool won, const ThrowingController& throwing) {
     const std::optional<float> quality = throwing.ShotQuality();
     if (won) {
         const float aim = quality.value_or(0);
-        if (aim >= 0.9f) return {"Perfect throw!", "\u2605\u2605\u2605  Right on the upright"};
-        if (aim >= 0.6f) return {"Great throw!", "\u2605\u2605\u2606  Close to the upright"};
-        return {"Good throw", "\u2605\u2606\u2606  Nearer the upright goes further"};
+        if (aim >= 0.9f) return {"Perfect throw!", "\u2605\u2605\u2605 Right on the upright"};
+        if (aim >= 0.6f) return {"Great throw!", "\u2605\u2605\u2606 Close to the upright"};
+        return {"Good throw", "\u2605\u2606\u2606 Aim nearer the upright"};
     }
     if (!quality) return {"Too slow!", "Press while the needle swings"};
     if (*quality <= 0) return {"Missed!", "The needle was in the red"};
-    return {"Too short!", "Short of the line: press nearer the upright"};
+    return {"Too short!", "Landed short of the line"};
 }
 
 // Each end screen, as it shows, gives its verdict on the throw.
@@ -549,7 +551,8 @@ void ShowVerdict(ThrowingController& throwing, const EndScreen& win, const EndSc
 
 // The level's number and name at the top of the screen.
 void BuildLevelTitle(Transform& canvas, int number, const std::string& name) {
-    GameObject& title = UIObject("LevelTitle", canvas, {0.5f, 1}, {0.5f, 1}, {520, 90}, {0, -60});
+    // Below the top row, clear of the distance read-out when it slides up there on a win.
+    GameObject& title = UIObject("LevelTitle", canvas, {0.5f, 1}, {0.5f, 1}, {460, 84}, {0, -206});
     AddImage(title, panelColor).SetCornerRadius(30);
     AddText(title, "Level " + std::to_string(number) + " \u00b7 " + name, 46)
         .SetEffect(Tessel::TextEffect::Shadow, {0, 0, 0, 0.6f}, 3);
@@ -575,10 +578,16 @@ private:
 };
 
 // Markers every five metres beyond the zero line, so that a throw's length can be read in flight.
+// Each line is laid as short opaque pieces: a long thin plane is drawn as two slivers split along
+// its diagonal, which rasterise apart and showed the line's two halves out of step (and a see-through
+// line was blended twice where they met).
 void BuildDistanceMarkers(const LevelDefinition& level, float groundEnd) {
+    constexpr float courseWidth = 24, piece = 2;
+    const Color line = Color::Lerp(level.ground, Color::White(), 0.5f);
     for (float at = level.zeroLineDistance + 5; at < groundEnd - 1; at += 5)
-        Shape("DistanceMarker", {0, 0.01f, at}, PrimitiveShape::Plane, {24, 1, 0.08f}, {1, 1, 1, 0.45f},
-              IDOfLayer::GroundForProjector);
+        for (float x = (piece - courseWidth) / 2; x < courseWidth / 2; x += piece)
+            Shape("DistanceMarker", {x, 0.01f, at}, PrimitiveShape::Plane, {piece, 1, 0.1f}, line,
+                  IDOfLayer::GroundForProjector);
 }
 
 // Scenery beside the course, out of the throws' way; crates are solid and knock when hit.
@@ -638,10 +647,17 @@ void BuildCourse(LevelScene& scene) {
     const float groundStart = -6;
     // Drawn as a plane, so that the lines on it show and shapes cast their shadows onto it; solid as
     // a slab a metre thick below it.
-    Shape("Ground", {0, 0, groundStart + level.groundLength / 2}, PrimitiveShape::Plane,
-          {24, 1, level.groundLength}, level.ground, IDOfLayer::Ground)
+    const Vector3 groundCentre{0, 0, groundStart + level.groundLength / 2};
+    Shape("Ground", groundCentre, PrimitiveShape::Plane, {24, 1, level.groundLength}, level.ground,
+          IDOfLayer::Ground)
         .AddComponent<Tessel::BoxCollider>(Vector3{24, 1, level.groundLength}, Vector3{0, -0.5f, 0})
         .SetMaterial({0.9f, 0.05f});
+    // The same ground turned a quarter just below it: its diagonal crosses the top one's, so the
+    // pixels the two halves of the top plane leave uncovered along theirs show ground, not sky.
+    Shape("GroundUnderlay", groundCentre - Vector3{0, 0.005f, 0}, PrimitiveShape::Plane,
+          {level.groundLength, 1, 24}, level.ground)
+        .transform()
+        .SetLocalEulerAngles({0, 90, 0});
     scene.pointZero = &WorldObject("PointZero", {0, 0, 0}).transform();
     scene.zeroLine = &Shape("ZeroLine", {0, 0.02f, level.zeroLineDistance}, PrimitiveShape::Plane,
                             {24, 1, 0.4f}, Color::White(), IDOfLayer::GroundForProjector)
@@ -757,7 +773,7 @@ void BuildCameras(LevelScene& scene) {
     GameObject& face = WorldObject("ThrowerFace", {0, 1.4f, 0}, IDOfLayer::Default, &thrower);
     cameras.aimingStartCamera =
         &VirtualCameraAt("CM AimingStart", {2.6f, 1.9f, 3.4f}, &face.transform(), introCameraPriority);
-    cameras.aimingCamera = &VirtualCameraAt("CM Aiming", {1.4f, 4.2f, -6.5f}, &landingArea.transform());
+    cameras.aimingCamera = &VirtualCameraAt("CM Aiming", {0.5f, 2.6f, -7.5f}, &landingArea.transform());
     cameras.runCamera = &VirtualCameraAt("CM Run", {2, 6.5f, -9}, &landingArea.transform());
     auto& win = VirtualCameraAt("CM Win", {0, 0, 0}, &bag);
     win.SetFollow(&bag);

@@ -108,10 +108,10 @@ std::shared_ptr<const AnimationClip> MakeClip(const char* name, bool loop, const
 
 void AddStates(Tessel::Animator& animator, const Rig& rig) {
     const Pose atTheChest = Pose{}.Arms({-35, 0, 0}, {-85, 0, 0});
-    const Pose swingForward = Pose{}.Body({-8, 0, 0}, {-4, 0, 0}).Arms({-165, 0, 0}, {-35, 0, 0});
+    const Pose swingForward = Pose{}.Body({-8, 0, 0}, {-4, 0, 0}).Arms({-160, 0, 0}, {-15, 0, 0});
     const Pose swingBack = Pose{}
                                .Body({-20, 0, 0}, {10, 0, 0}, 0.95f)
-                               .Arms({-195, 0, 0}, {-80, 0, 0})
+                               .Arms({-192, 0, 0}, {-45, 0, 0})
                                .Legs({-8, 0, 0}, {14, 0, 0});
     const Pose hardForward = Pose{}
                                  .Body({-5, 0, 0}, {-4, 0, 0}, 0.97f)
@@ -119,7 +119,7 @@ void AddStates(Tessel::Animator& animator, const Rig& rig) {
                                  .Legs({-5, 0, 0}, {8, 0, 0});
     const Pose hardBack = Pose{}
                               .Body({-32, 0, 0}, {18, 0, 0}, 0.9f)
-                              .Arms({-205, 0, 0}, {-105, 0, 0})
+                              .Arms({-200, 0, 0}, {-70, 0, 0})
                               .Legs({-25, 0, 0}, {45, 0, 0});
     const Pose release = Pose{}.Arms({-150, 0, 0}, {-5, 0, 0}).Legs({-5, 0, 0}, {5, 0, 0});
     Pose followThrough = Pose{}.Body({28, 0, 0}, {-15, 0, 0}, 0.93f).Arms({-55, 0, 0}, {-5, 0, 0});

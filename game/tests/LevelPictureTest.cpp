@@ -135,7 +135,7 @@ TEST_F(RenderLevel, TheGroundLiesWhereTheMainCameraProjectsIt) {
 TEST_F(RenderLevel, TheGaugeAndItsTurnedNeedleAreDrawnWhereTheirRectsAre) {
     StepToAiming();
     GaugeController& gauge = *GaugeController::Instance();
-    const Rect box = gauge.GetComponent<UIRect>()->screenRect();
+    const Rect box = GameObject::Find("GaugePanel")->GetComponent<UIRect>()->screenRect();
     ASSERT_GT(box.width, 50);
     ASSERT_GT(box.height, 50);
     const FrameCapture shown = renderer.Capture();
