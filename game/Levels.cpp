@@ -422,8 +422,9 @@ void BuildSoundButton(Transform& canvas, SoundManager& sound) {
     AddText(onImage, "Sound", 44, Tessel::TextAlignment::Center);
     onImage.SetActive(on);
     GameObject& offImage = Centred("SoundOff", button.transform(), {200, 90});
-    AddImage(offImage, {0.35f, 0.35f, 0.35f, 1}).SetCornerRadius(18);
-    AddText(offImage, "Muted", 44, Tessel::TextAlignment::Center, Color::Gray());
+    // Off reads as plainly as on: white on a muted red, not grey on grey.
+    AddImage(offImage, {0.62f, 0.2f, 0.2f, 1}).SetCornerRadius(18);
+    AddText(offImage, "Muted", 44, Tessel::TextAlignment::Center);
     offImage.SetActive(!on);
     sound.soundOnImg = &onImage;
     sound.soundOffImg = &offImage;
