@@ -68,7 +68,7 @@ wait_for 20 '[ -s "$work/display" ]' || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 # The test environment may ask SDL for its offscreen driver; this test needs the X server.
-SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$tossline" --report "$work/report.json" --levels 2 --data-dir "$work/data" \
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$tossline" --window 540x960 --report "$work/report.json" --levels 2 --data-dir "$work/data" \
   >"$work/game.log" 2>&1 &
 game_pid=$!
 
@@ -76,6 +76,7 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tossline$' | he
   fail "no window titled Tossline appeared"
 eval "$(xdotool getwindowgeometry --shell "$window")"  # sets WIDTH and HEIGHT
 echo "window $window: ${WIDTH}x${HEIGHT} on $DISPLAY"
+[ "$WIDTH" -eq 540 ] && [ "$HEIGHT" -eq 960 ] || fail "the window is ${WIDTH}x${HEIGHT}, not the 540x960 asked for"
 
 # Aiming: the gauge has slid in and its needle swings.
 sleep 2.5

@@ -112,6 +112,15 @@ TEST(GameLevelFeedback, TheSoundButtonSwitchesTheStoredSettingAndItsImagesAcross
     EXPECT_FALSE(SoundManager::Instance()->IsSoundEnabled());
 }
 
+TEST(GameLevelFeedback, EscapeQuitsTheGame) {
+    LevelFixture level;
+    level.engine.StepFrames(5, LevelFixture::frame);
+    EXPECT_FALSE(level.engine.QuitRequested());
+    level.input->KeyAt(6, Tessel::KeyCode::Escape);
+    level.engine.Step(LevelFixture::frame);
+    EXPECT_TRUE(level.engine.QuitRequested());
+}
+
 TEST(GameLevelFeedback, TheFrameRateReadOutAppearsWithItsKey) {
     LevelFixture level;
     auto* readOut = Tessel::GameObject::Find("FPSCounter")->GetComponent<Tessel::Text>();

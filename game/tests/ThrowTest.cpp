@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Time.h"
 #include "engine/animation/Animator.h"
@@ -204,6 +206,46 @@ TEST_P(GameLevelTuning, DistanceRisesWithQualityAndWeakPressesFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, GameLevelTuning, ::testing::Values(0, 1, 2));
+
+// The thrower's animation states through a level, for each way a level goes: the states the
+// animator passes through, in order, from the level's start until its end screen is up. Every
+// release comes after 2 s of wind-up, so a throw always follows the harder wind-up.
+struct ThrowerStatesCase {
+    const char* name;
+    const char* plan;
+    std::vector<std::string> states;
+};
+
+class GameThrowerStates : public ::testing::TestWithParam<ThrowerStatesCase> {};
+
+TEST_P(GameThrowerStates, FollowTheThrowersParameters) {
+    LevelFixture level;
+    AutoplayOptions options;
+    options.plans = {AutoplayPlan::Parse(GetParam().plan)};
+    options.endScreenPause = 1000;
+    level.engine.SetInputSource(std::make_shared<Autoplayer>(options));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(level.StepUntil(
+        [&] {
+            const std::string& state = Animator().currentState();
+            if (seen.empty() || seen.back() != state) seen.push_back(state);
+            return (WinScreenUp() || FailScreenUp()) && level.Phase() == GameState::Scores;
+        },
+        20));
+    level.engine.StepSeconds(1, LevelFixture::frame);
+    if (seen.back() != Animator().currentState()) seen.push_back(Animator().currentState());
+    EXPECT_EQ(seen, GetParam().states);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Level, GameThrowerStates,
+    ::testing::Values(
+        ThrowerStatesCase{"Win", "quality:0.9", {"Idle", "WindUp", "HardWindUp", "Throw", "Win"}},
+        ThrowerStatesCase{
+            "ShortOfTheLine", "quality:0.05", {"Idle", "WindUp", "HardWindUp", "Throw", "FailThrow"}},
+        ThrowerStatesCase{"InTheRed", "quality:-0.2", {"Idle", "WindUp", "FailThrow"}},
+        ThrowerStatesCase{"NoPress", "never", {"Idle", "WindUp", "HardWindUp", "NotThrownFail"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GameThrowShort, BodyRestingShortOfTheLineFailsTheLevelWithoutARestart) {
     TestEngine engine;
