@@ -14,6 +14,11 @@ namespace Game {
 namespace {
 constexpr float slideDuration = 0.25f;
 constexpr float slideDelay = 1.5f;
+
+// The quality of a needle `degrees` from upright, either side.
+float QualityOfAngle(float degrees) {
+    return (GaugeController::redZoneAngle - std::fabs(degrees)) / GaugeController::redZoneAngle;
+}
 }  // namespace
 
 float GaugeController::HiddenY() const {
@@ -34,14 +39,14 @@ Tessel::Routine GaugeController::Show() {
     shown = true;
 }
 
-Tessel::Routine GaugeController::HideWithDelay() {
+Tessel::Routine GaugeController::SlideOut() {
     shown = false;
     // Leaves as the end screen comes up, so that the screen's panel is not drawn over it.
     co_await SlideAnchoredY(rectTrans, rectTrans->anchoredPosition().y, HiddenY(), slideDuration);
 }
 
 void GaugeController::Hide() {
-    StartCoroutine(HideWithDelay());
+    StartCoroutine(SlideOut());
 }
 
 float GaugeController::SwingStep(float progress, int& direction, float deltaTime) {
@@ -53,7 +58,7 @@ float GaugeController::SwingStep(float progress, int& direction, float deltaTime
 }
 
 float GaugeController::QualityAt(float progress) {
-    return (redZoneAngle - std::fabs(progress * borderAngle)) / redZoneAngle;
+    return QualityOfAngle(progress * borderAngle);
 }
 
 float GaugeController::QualityStep(float deltaTime) {
@@ -81,7 +86,7 @@ void GaugeController::Shoot() {
 float GaugeController::GetResultAndStopArrowMovement() const {
     float angle = arrow->localEulerAngles().z;  // in [0, 360)
     if (angle > 180) angle -= 360;
-    return (redZoneAngle - std::fabs(angle)) / redZoneAngle;
+    return QualityOfAngle(angle);
 }
 
 }  // namespace Game

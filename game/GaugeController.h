@@ -43,7 +43,7 @@ public:
     // The throw quality from the needle's current angle. The needle stops because wasShot is set,
     // not because of this call.
     float GetResultAndStopArrowMovement() const;
-    void Hide();  // starts HideWithDelay
+    void Hide();  // slides the gauge out of view at once, as the end screen comes up
 
     float Progress() const { return progress; }
     int Direction() const { return direction; }
@@ -51,7 +51,7 @@ public:
 
 private:
     Tessel::Routine Show();
-    Tessel::Routine HideWithDelay();
+    Tessel::Routine SlideOut();
     float HiddenY() const;
 
     float progress = 0;  // in [−1, 1]; the needle's angle is −progress × borderAngle

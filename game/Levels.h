@@ -1,12 +1,13 @@
 #pragma once
-// The level scenes of the build. Every level has the thrower with its animation parameters, the held
-// and the thrown body, the launch direction, the zero line and the ground, the cameras, the gauge,
-// the strength meter, the hand, the distance read-out and the win and fail screens with their
-// buttons bound to the jumps. The scene binds the stored outfit to the level's start, the win camera
-// to the win screen, the jump camera to the flight over the zero line and the office camera to the
-// body striking the boss. Levels differ in strength, launch direction, ground length, colours
-// and scenery. The UI is laid out for a 1080 x 1920 portrait screen and scales with the screen's
-// width, so it fits portrait windows of any size.
+// The level scenes of the build. Every level has the thrower (a jointed figure whose animation states
+// play from the thrower's parameters, see ThrowerFigure.h), the held and the thrown body, the launch
+// direction, the zero line and the ground, the cameras, the gauge with the strength meter, the hand,
+// the level's number and name, the distance read-out and the win and fail screens with their
+// buttons bound to the jumps and their verdict on the throw. The scene binds the stored outfit to
+// the level's start, the win camera to the win screen, the jump camera to the flight over the zero
+// line and the office camera to the body striking the boss. Levels differ in strength, launch
+// direction, ground length, zero line, colours, outfit and scenery. The UI is laid out for a
+// 1080 x 1920 portrait screen and scales with the screen, following it when it is resized.
 
 #include <string>
 #include <vector>

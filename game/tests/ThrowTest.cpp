@@ -196,10 +196,16 @@ TEST_P(GameLevelTuning, DistanceRisesWithQualityAndWeakPressesFail) {
         ASSERT_NE(report.outcome, LevelOutcome::Unfinished);
         // Rest, then the end screen 2 s later: no level waits for a restart.
         EXPECT_LT(report.levelTime, 15);
-        if (quality <= 0.05f) EXPECT_EQ(report.outcome, LevelOutcome::Fail);
-        if (quality >= 0.5f) EXPECT_EQ(report.outcome, LevelOutcome::Win);
+        if (quality <= 0.05f) {
+            EXPECT_EQ(report.outcome, LevelOutcome::Fail);
+        }
+        if (quality >= 0.5f) {
+            EXPECT_EQ(report.outcome, LevelOutcome::Win);
+        }
         EXPECT_EQ(report.outcome == LevelOutcome::Win, report.distance > 0);
-        if (report.distance > 0 && lastDistance > 0) EXPECT_GT(report.distance, lastDistance + 0.3f);
+        if (report.distance > 0 && lastDistance > 0) {
+            EXPECT_GT(report.distance, lastDistance + 0.3f);
+        }
         lastDistance = std::max(lastDistance, report.distance);
     }
     EXPECT_GT(lastDistance, 8) << "a perfect press goes well beyond the line";
