@@ -38,12 +38,17 @@ int main(int argc, char** argv) {
     std::filesystem::path profilePath;
     cli.add_flag("--headless", headless,
                  "Run without a window, on a simulated 60 Hz clock, as fast as possible");
-    cli.add_option("--seconds", seconds, "Stop after this many seconds of game-clock time")
+    cli.add_option("--seconds", seconds,
+                   "Stop after this many seconds of game-clock time (default: no bound; 10 in a headless run "
+                   "without --frames or --levels)")
         ->check(App::AboveZero);
-    cli.add_option("--frames", frames, "Stop after this many frames")->check(App::AboveZero);
-    cli.add_option("--data-dir", dataDir, "Folder for persistent data (settings, event logs)");
+    cli.add_option("--frames", frames, "Stop after this many frames (default: no bound)")
+        ->check(App::AboveZero);
+    cli.add_option("--data-dir", dataDir, "Folder for persistent data (settings, event logs)")
+        ->capture_default_str();
     cli.add_option("--content-dir", contentDir, "Folder of the shipped content")
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
     cli.add_option("--device-profile", profilePath,
                    "Device profile JSON (default: <content-dir>/device-profile.json)");
     App::RenderOptions renderOptions;
@@ -71,7 +76,7 @@ int main(int argc, char** argv) {
         App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk();
-        App::SetUpRendering(context, renderOptions);
+        const auto finishRendering = App::SetUpRendering(context, renderOptions);
         App::SetUpGame(context, gameOptions);
 
         if (engine.SceneCount() == 0) engine.AddScene("Empty", [](Tessel::Scene&) {});
@@ -84,6 +89,7 @@ int main(int argc, char** argv) {
         if (headless && !frames && !seconds && gameOptions.levels == 0) limits.seconds = 10;
         engine.Run(limits);
         std::cout << "Ran " << engine.frameCount() << " frames (" << engine.unscaledTime() << " s)\n";
+        if (!finishRendering()) return 1;
     } catch (const std::exception& e) {
         std::cerr << "tossline: " << e.what() << '\n';
         return 1;

@@ -53,7 +53,7 @@ std::int64_t Time::frameCount() {
 }
 
 bool Input::GetMouseButton(int button) {
-    return button == 0 && E().Input().pointerHeld();
+    return button == 0 && (E().Input().pointerHeld() || E().Input().pointerPressed());
 }
 bool Input::GetMouseButtonDown(int button) {
     return button == 0 && E().Input().pointerPressed();
