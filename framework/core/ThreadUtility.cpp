@@ -11,11 +11,11 @@
 namespace Holmvane::Utility {
 
 void ThreadUtility::SetMainThreadId() {
-    mainThreadId.store(std::this_thread::get_id(), std::memory_order_release);
+    mainThreadId_.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
 bool ThreadUtility::IsMainThread() {
-    return std::this_thread::get_id() == mainThreadId.load(std::memory_order_acquire);
+    return std::this_thread::get_id() == mainThreadId_.load(std::memory_order_acquire);
 }
 
 void ThreadUtility::ExecuteOnMainThread(std::function<void()> callback) {
@@ -30,15 +30,15 @@ void ThreadUtility::ExecuteOnMainThread(std::function<void()> callback) {
         callback();
         return;
     }
-    auto* node = new Callback{std::move(callback), AwaitingCallbacks.load(std::memory_order_relaxed)};
-    while (!AwaitingCallbacks.compare_exchange_weak(node->next, node, std::memory_order_release,
-                                                    std::memory_order_relaxed)) {
+    auto* node = new Callback{std::move(callback), awaitingCallbacks_.load(std::memory_order_relaxed)};
+    while (!awaitingCallbacks_.compare_exchange_weak(node->next, node, std::memory_order_release,
+                                                     std::memory_order_relaxed)) {
     }
 }
 
 void ThreadUtility::InvokeAwaitingCallbacks() {
-    wasDispatched.store(true, std::memory_order_release);
-    Callback* taken = AwaitingCallbacks.exchange(nullptr, std::memory_order_acquire);
+    wasDispatched_.store(true, std::memory_order_release);
+    Callback* taken = awaitingCallbacks_.exchange(nullptr, std::memory_order_acquire);
     Callback* oldestFirst = nullptr;
     while (taken) {
         Callback* next = taken->next;

@@ -30,7 +30,7 @@ public:
     // Records the calling thread as the main thread (start-up hook, main thread).
     static void SetMainThreadId();
     static bool IsMainThread();
-    static bool WasDispatched() { return wasDispatched.load(std::memory_order_acquire); }
+    static bool WasDispatched() { return wasDispatched_.load(std::memory_order_acquire); }
 
     // On the main thread runs `callback` at once (warning first while nothing was ever dispatched);
     // from any other thread queues it for the next dispatch. An empty callback is ignored.
@@ -58,10 +58,10 @@ private:
     static void RunWorker(const std::string& name, const std::function<void()>& target,
                           const std::function<void()>& callback, bool isAsync);
 
-    static inline std::atomic<std::thread::id> mainThreadId{};
-    static inline std::atomic<bool> wasDispatched = false;
+    static inline std::atomic<std::thread::id> mainThreadId_{};
+    static inline std::atomic<bool> wasDispatched_ = false;
     // Newest first; InvokeAwaitingCallbacks reverses what it takes.
-    static inline std::atomic<Callback*> AwaitingCallbacks = nullptr;
+    static inline std::atomic<Callback*> awaitingCallbacks_ = nullptr;
 };
 
 }  // namespace Holmvane::Utility
