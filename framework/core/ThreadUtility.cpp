@@ -60,6 +60,15 @@ void ThreadUtility::InvokeAwaitingCallbacks() {
     }
 }
 
+void ThreadUtility::ResetStaticState() {
+    mainThreadId_.store(std::thread::id(), std::memory_order_release);
+    wasDispatched_.store(false, std::memory_order_release);
+    for (Callback* pending = awaitingCallbacks_.exchange(nullptr, std::memory_order_acquire); pending;) {
+        std::unique_ptr<Callback> dropped(pending);
+        pending = dropped->next;
+    }
+}
+
 void ThreadUtility::RunWorker(const std::string& name, const std::function<void()>& target,
                               const std::function<void()>& callback, bool isAsync) {
     if (!target) {
@@ -103,25 +112,32 @@ void NameThisThread(const std::string& name) {
 }
 }  // namespace
 
-std::jthread ThreadUtility::RunMethodInThread(std::string methodName, std::function<void()> targetMethod,
-                                              std::function<void()> callback) {
-    return std::jthread(
-        [name = std::move(methodName), target = std::move(targetMethod), done = std::move(callback)] {
-            NameThisThread(name);
-            RunWorker(name, target, done, false);
-        });
+WorkerThread ThreadUtility::Start(std::string name, std::function<void()> target,
+                                  std::function<void()> callback, bool isAsync) {
+    std::promise<void> ended;
+    std::shared_future<void> finished = ended.get_future().share();
+    std::thread worker([name = std::move(name), target = std::move(target), done = std::move(callback),
+                        isAsync, ended = std::move(ended)]() mutable {
+        NameThisThread(name);
+        RunWorker(name, target, done, isAsync);
+        ended.set_value_at_thread_exit();
+    });
+    WorkerThread handle(worker.get_id(), std::move(finished));
+    worker.detach();
+    return handle;
 }
 
-std::jthread ThreadUtility::RunMethodInThreadAsync(std::string methodName,
+WorkerThread ThreadUtility::RunMethodInThread(std::string methodName, std::function<void()> targetMethod,
+                                              std::function<void()> callback) {
+    return Start(std::move(methodName), std::move(targetMethod), std::move(callback), false);
+}
+
+WorkerThread ThreadUtility::RunMethodInThreadAsync(std::string methodName,
                                                    std::function<std::future<void>()> targetMethod,
                                                    std::function<void()> callback) {
     std::function<void()> awaitTarget;
     if (targetMethod) awaitTarget = [target = std::move(targetMethod)] { target().get(); };
-    return std::jthread(
-        [name = std::move(methodName), target = std::move(awaitTarget), done = std::move(callback)] {
-            NameThisThread(name);
-            RunWorker(name, target, done, true);
-        });
+    return Start(std::move(methodName), std::move(awaitTarget), std::move(callback), true);
 }
 
 }  // namespace Holmvane::Utility

@@ -8,6 +8,7 @@
 // object (ScriptletHost) dispatches once per frame, at the end of its update.
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <future>
@@ -25,6 +26,25 @@ public:
     ThreadAbortException() : std::runtime_error("Thread was being aborted.") {}
 };
 
+// A method running on its own thread (RunMethodInThread). The thread runs on its own: dropping the
+// handle neither waits for it nor stops it, and a worker still running when the process ends ends
+// with it. Join waits until the method and its callback have run.
+class WorkerThread {
+public:
+    std::thread::id Id() const { return id_; }
+    // Waits until the worker has ended; any thread, any number of times.
+    void Join() const { finished_.wait(); }
+    bool HasEnded() const { return finished_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+
+private:
+    friend class ThreadUtility;
+    WorkerThread(std::thread::id id, std::shared_future<void> finished)
+        : id_(id), finished_(std::move(finished)) {}
+
+    std::thread::id id_;
+    std::shared_future<void> finished_;
+};
+
 class ThreadUtility {
 public:
     // Records the calling thread as the main thread (start-up hook, main thread).
@@ -39,16 +59,20 @@ public:
     // queued while it runs wait for the next dispatch.
     static void InvokeAwaitingCallbacks();
 
-    // Runs `targetMethod` on a new thread named `methodName`, logs its start and outcome, then calls
-    // `callback` (when given) on that same thread. An empty target logs an error and ends the thread.
-    [[nodiscard]] static std::jthread RunMethodInThread(std::string methodName,
-                                                        std::function<void()> targetMethod,
-                                                        std::function<void()> callback = {});
+    // The main thread and the dispatch state describe one run of the application. A test that
+    // starts a new run in the same process clears them first (callbacks still queued are dropped).
+    static void ResetStaticState();
+
+    // Starts `targetMethod` on a new thread named `methodName` and returns at once; the worker logs
+    // its start and outcome, then calls `callback` (when given) on that same thread. An empty target
+    // logs an error and ends the thread.
+    static WorkerThread RunMethodInThread(std::string methodName, std::function<void()> targetMethod,
+                                          std::function<void()> callback = {});
     // The same for a target that answers a future; the worker waits for it. A future that ends
     // with Tessel::TaskCanceledException is reported as "Async task cancelled.".
-    [[nodiscard]] static std::jthread RunMethodInThreadAsync(std::string methodName,
-                                                             std::function<std::future<void>()> targetMethod,
-                                                             std::function<void()> callback = {});
+    static WorkerThread RunMethodInThreadAsync(std::string methodName,
+                                               std::function<std::future<void>()> targetMethod,
+                                               std::function<void()> callback = {});
 
 private:
     struct Callback {
@@ -57,6 +81,8 @@ private:
     };
     static void RunWorker(const std::string& name, const std::function<void()>& target,
                           const std::function<void()>& callback, bool isAsync);
+    static WorkerThread Start(std::string name, std::function<void()> target, std::function<void()> callback,
+                              bool isAsync);
 
     static inline std::atomic<std::thread::id> mainThreadId_{};
     static inline std::atomic<bool> wasDispatched_ = false;
