@@ -96,11 +96,13 @@ Scientific RoundSignificant(double value, int significant) {
 }
 
 // |value| rounded half away from zero to `decimals` places: integer digits and fraction digits.
+// `decimals` is at most MaxPrecision + 2 (a percentage).
 std::pair<std::string, std::string> RoundFixed(double value, int decimals) {
-    std::string buffer(340 + decimals + 25, '\0');
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                std::chars_format::fixed, decimals + 25);
-    std::string_view text(buffer.data(), result.ptr - buffer.data());
+    // 309 integer digits at most, the point, and the decimals with 25 more for exact rounding.
+    char buffer[310 + MaxPrecision + 2 + 25];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed,
+                                decimals + 25);
+    std::string_view text(buffer, result.ptr - buffer);
     std::size_t point = text.find('.');
     std::string digits(text.substr(0, point));
     std::string_view fraction = text.substr(point + 1);
@@ -572,6 +574,14 @@ std::size_t CodePoints(std::string_view text, std::size_t from) {
 }  // namespace
 
 void FormatArg::AppendNumber(std::string& out, std::string_view format) const {
+    if (format.empty() && (kind_ == Kind::Signed || kind_ == Kind::Unsigned)) {  // the common case
+        char digits[24];
+        auto end = kind_ == Kind::Signed
+                       ? std::to_chars(digits, digits + sizeof digits, value_.signedValue).ptr
+                       : std::to_chars(digits, digits + sizeof digits, value_.unsignedValue).ptr;
+        out.append(digits, end);
+        return;
+    }
     switch (kind_) {
         case Kind::Signed: {
             std::int64_t value = value_.signedValue;
@@ -635,8 +645,8 @@ void AppendFormat(std::string& out, std::string_view format, std::span<const For
     };
     while (i < format.size()) {
         // The literal text up to the next brace, in one piece.
-        std::size_t brace = format.find_first_of("{}", i);
-        if (brace == std::string_view::npos) brace = format.size();
+        std::size_t brace = i;
+        while (brace < format.size() && format[brace] != '{' && format[brace] != '}') ++brace;
         out.append(format.data() + i, brace - i);
         i = brace;
         if (i == format.size()) break;
