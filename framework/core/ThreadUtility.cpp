@@ -112,17 +112,30 @@ void NameThisThread(const std::string& name) {
 }
 }  // namespace
 
+void WorkerThread::Join() const {
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [this] { return state_->ended; });
+}
+
+bool WorkerThread::HasEnded() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->ended;
+}
+
 WorkerThread ThreadUtility::Start(std::string name, std::function<void()> target,
                                   std::function<void()> callback, bool isAsync) {
-    std::promise<void> ended;
-    std::shared_future<void> finished = ended.get_future().share();
+    auto state = std::make_shared<WorkerThread::State>();
     std::thread worker([name = std::move(name), target = std::move(target), done = std::move(callback),
-                        isAsync, ended = std::move(ended)]() mutable {
+                        isAsync, state]() mutable {
         NameThisThread(name);
         RunWorker(name, target, done, isAsync);
-        ended.set_value_at_thread_exit();
+        target = nullptr;  // what the method and callback hold is released before Join returns
+        done = nullptr;
+        std::lock_guard lock(state->mutex);
+        state->ended = true;
+        state->changed.notify_all();
     });
-    WorkerThread handle(worker.get_id(), std::move(finished));
+    WorkerThread handle(worker.get_id(), std::move(state));
     worker.detach();
     return handle;
 }

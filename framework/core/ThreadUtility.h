@@ -8,10 +8,12 @@
 // object (ScriptletHost) dispatches once per frame, at the end of its update.
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -32,17 +34,23 @@ public:
 class WorkerThread {
 public:
     std::thread::id Id() const { return id_; }
-    // Waits until the worker has ended; any thread, any number of times.
-    void Join() const { finished_.wait(); }
-    bool HasEnded() const { return finished_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    // Waits until the method and its callback have run and been released; any thread, any number
+    // of times.
+    void Join() const;
+    bool HasEnded() const;
 
 private:
     friend class ThreadUtility;
-    WorkerThread(std::thread::id id, std::shared_future<void> finished)
-        : id_(id), finished_(std::move(finished)) {}
+    struct State {
+        mutable std::mutex mutex;
+        mutable std::condition_variable changed;
+        bool ended = false;
+    };
+    WorkerThread(std::thread::id id, std::shared_ptr<const State> state)
+        : id_(id), state_(std::move(state)) {}
 
     std::thread::id id_;
-    std::shared_future<void> finished_;
+    std::shared_ptr<const State> state_;
 };
 
 class ThreadUtility {
