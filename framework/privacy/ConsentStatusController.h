@@ -32,8 +32,8 @@ public:
     Tessel::Event<ConsentType, ConsentStatus> ConsentStatusChanged;
 
 private:
-    std::unique_ptr<IConsentStatusData> consentStatusData;
-    std::unique_ptr<IAdvertisingIdentifierStatusData> advertisingIdentifierStatusData;
+    std::unique_ptr<IConsentStatusData> consentStatusData_;
+    std::unique_ptr<IAdvertisingIdentifierStatusData> advertisingIdentifierStatusData_;
     Tessel::EventToken sourceSubscription_;
     Tessel::Lifetime lifetime_;  // a wait for initialization ends with the controller
 };

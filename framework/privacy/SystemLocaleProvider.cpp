@@ -58,6 +58,15 @@ RegionInfo CurrentRegion() {
 
 }  // namespace
 
+RegionInfo SystemLocaleProvider::RegionInfo() {
+    return regionInfo_ ? *regionInfo_ : CurrentRegion();
+}
+
+void SystemLocaleProvider::ResetStaticState() {
+    cultureInfo_ = {};
+    regionInfo_.reset();
+}
+
 void SystemLocaleProvider::Initialize() {
     Platform::AndroidJavaObject locale;
     try {
