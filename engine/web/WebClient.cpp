@@ -44,11 +44,7 @@ struct WebTransferState {
     bool connected = false;
     SteadyClock::time_point lastActivity;
 
-    ~WebTransferState() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headerList) curl_slist_free_all(headerList);
-        if (file) std::fclose(file);
-    }
+    ~WebTransferState() { curl_slist_free_all(headerList); }
 };
 
 class WebTransferThread : public std::enable_shared_from_this<WebTransferThread> {
@@ -59,7 +55,10 @@ public:
         multi_ = curl_multi_init();
         if (!multi_) throw std::runtime_error("The HTTP client could not create its curl multi handle");
     }
-    ~WebTransferThread() { curl_multi_cleanup(multi_); }
+    ~WebTransferThread() {
+        for (CURL* easy : idleEasy_) curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi_);
+    }
 
     void Launch() {
         thread_ = std::thread([self = shared_from_this()] { self->Run(); });
@@ -115,6 +114,9 @@ private:
     // same moment, so the main thread never sees a result while its transfer still counts.
     void Deliver(std::function<void()> work, const WebTransferState* finished = nullptr);
     long WaitMilliseconds();
+    // Keeps a finished easy handle, reset, for the next request (creating one costs more than a
+    // loopback round trip).
+    void Recycle(CURL* easy);
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
@@ -132,7 +134,9 @@ private:
     std::vector<std::shared_ptr<WebTransferState>> inFlight_;  // started, result not yet posted
     int undelivered_ = 0;                                      // posted, not yet run on the main thread
 
-    std::vector<std::shared_ptr<WebTransferState>> active_;  // transfer thread only
+    // Transfer thread only.
+    std::vector<std::shared_ptr<WebTransferState>> active_;
+    std::vector<CURL*> idleEasy_;
 };
 
 namespace {
@@ -245,7 +249,13 @@ int WebTransferThread::OnProgress(void* user, curl_off_t downTotal, curl_off_t d
 
 void WebTransferThread::Begin(const std::shared_ptr<WebTransferState>& state) {
     const WebRequest& request = state->request;
-    CURL* easy = curl_easy_init();
+    CURL* easy = nullptr;
+    if (!idleEasy_.empty()) {
+        easy = idleEasy_.back();
+        idleEasy_.pop_back();
+    } else {
+        easy = curl_easy_init();
+    }
     if (!easy) {
         Finish(state, CURLE_OUT_OF_MEMORY);
         return;
@@ -310,7 +320,7 @@ void WebTransferThread::Finish(std::shared_ptr<WebTransferState> state, CURLcode
         state->sent = sent;
         ReportProgress(state);
         curl_multi_remove_handle(multi_, state->easy);
-        curl_easy_cleanup(state->easy);
+        Recycle(state->easy);
         state->easy = nullptr;
     }
     std::erase(active_, state);
@@ -382,6 +392,16 @@ void WebTransferThread::Deliver(std::function<void()> work, const WebTransferSta
         work();
     });
     delivered_.notify_all();
+}
+
+void WebTransferThread::Recycle(CURL* easy) {
+    constexpr std::size_t kKeptIdle = 8;
+    if (idleEasy_.size() >= kKeptIdle) {
+        curl_easy_cleanup(easy);
+        return;
+    }
+    curl_easy_reset(easy);
+    idleEasy_.push_back(easy);
 }
 
 long WebTransferThread::WaitMilliseconds() {
