@@ -1,5 +1,7 @@
 #include "testing/Harness.h"
 
+#include <iomanip>
+
 #include "engine/web/WebClient.h"
 #include "platform/AnalyticsStandIn.h"
 #include "platform/DesktopJavaClasses.h"
@@ -42,7 +44,8 @@ bool Harness::StepUntilDone(const std::function<bool()>& done, int maxFrames, do
     for (int frame = 0; frame < maxFrames; ++frame) {
         if (done()) return true;
         if (Clock::now() >= deadline) {
-            ADD_FAILURE() << "not done after " << wallSeconds << " s of real time (" << frame << " frames)";
+            ADD_FAILURE() << "not done after " << std::setprecision(3) << wallSeconds << " s of real time ("
+                          << frame << " frames)";
             return false;
         }
         auto* web = engine_->GetSystem<Tessel::WebClient>();

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "engine/Task.h"
 #include "framework/logger/Log.h"
@@ -34,6 +35,13 @@ void ThreadUtility::ExecuteOnMainThread(std::function<void()> callback) {
     while (!AwaitingCallbacks.compare_exchange_weak(node->next, node, std::memory_order_release,
                                                     std::memory_order_relaxed)) {
     }
+}
+
+void ThreadUtility::ResetStaticState() {
+    mainThreadId.store({}, std::memory_order_release);
+    wasDispatched.store(false, std::memory_order_release);
+    for (Callback* taken = AwaitingCallbacks.exchange(nullptr, std::memory_order_acquire); taken;)
+        delete std::exchange(taken, taken->next);
 }
 
 void ThreadUtility::InvokeAwaitingCallbacks() {

@@ -38,6 +38,9 @@ public:
     // Main thread: runs every callback queued so far, in the order they were queued. Callbacks
     // queued while it runs wait for the next dispatch.
     static void InvokeAwaitingCallbacks();
+    // Back to the state at program start: no main thread known, never dispatched, and callbacks
+    // still waiting dropped unrun. For tests that start a new run in the same process.
+    static void ResetStaticState();
 
     // Runs `targetMethod` on a new thread named `methodName`, logs its start and outcome, then calls
     // `callback` (when given) on that same thread. An empty target logs an error and ends the thread.
