@@ -1,5 +1,6 @@
 #include "testing/Harness.h"
 
+#include <algorithm>
 #include <iomanip>
 
 #include "engine/web/WebClient.h"
@@ -49,9 +50,11 @@ bool Harness::StepUntilDone(const std::function<bool()>& done, int maxFrames, do
             return false;
         }
         auto* web = engine_->GetSystem<Tessel::WebClient>();
+        // A slice, not the whole time left: the awaited task may hang on the clock instead, beside
+        // a transfer that takes long.
         if (web && web->TransfersInFlight() > 0) {
             const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-            web->WaitForDelivery(std::max(0.0, left));
+            web->WaitForDelivery(std::clamp(left, 0.0, kWaitSliceSeconds));
         }
         engine_->Step(kFrameSeconds);
     }

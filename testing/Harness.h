@@ -33,6 +33,7 @@ void ResetStaticState();
 class Harness {
 public:
     static constexpr double kFrameSeconds = 1.0 / 60.0;
+    static constexpr double kWaitSliceSeconds = 0.02;
 
     Harness();
     ~Harness();
@@ -46,9 +47,9 @@ public:
 
     // Steps frames of kFrameSeconds until `task` completes; answers whether it did. After
     // `maxFrames` frames, or `wallSeconds` of real time, the test fails (naming which bound ran
-    // out) instead of hanging. While HTTP transfers are in flight and nothing has arrived, it waits
-    // for them instead of spinning frames, so network answers get real time and the frames counted
-    // stay few.
+    // out) instead of hanging. While HTTP transfers are in flight and nothing has arrived, each
+    // frame first waits up to kWaitSliceSeconds for them instead of spinning, so network answers
+    // get real time and the frames counted stay few.
     template <class T>
     bool StepUntil(const Tessel::Task<T>& task, int maxFrames = 600, double wallSeconds = 10) {
         return StepUntilDone([&] { return task.IsCompleted(); }, maxFrames, wallSeconds);
