@@ -12,9 +12,10 @@
 // Threading: call it from the main thread. Transfers run on the client's own thread; every result
 // and progress report reaches the main thread through Engine::Post, so tasks complete (and their
 // awaiters resume) at the start of a frame, never on the transfer thread.
-// Cost: Send copies the request and wakes the transfer thread; no call blocks on the network.
+// Cost: Send moves the request to the transfer thread and wakes it; no call blocks on the network.
 // Failure: a task never throws for a network or HTTP failure; the response names it in `error` and
-// `errorText`. TLS peers are verified against the system's certificate store.
+// `errorText`. Only http and https addresses are fetched, also across redirects (at most 10); TLS
+// peers are verified against the system's certificate store.
 // Shutdown: destroying the client (the engine does, when it goes) cancels what is in flight and
 // joins the thread; tasks still pending then never complete.
 

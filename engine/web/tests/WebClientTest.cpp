@@ -185,6 +185,19 @@ TEST_F(WebClientTest, RedirectNotFollowedShowsItsLocation) {
     EXPECT_EQ(harness.Backend().RequestsTo("/page").size(), 0u);
 }
 
+TEST_F(WebClientTest, FetchesOnlyHttpAndHttpsAlsoAcrossRedirects) {
+    const auto secret = harness.DataFolder() / "secret.txt";
+    std::ofstream(secret) << "local file";
+    harness.Backend().Route("GET", "/to-file", [&](const Backend::Request&) {
+        return Backend::Response::Redirect("file://" + secret.string());
+    });
+    for (const std::string& url : {"file://" + secret.string(), Url("/to-file")}) {
+        WebResponse answer = Fetch({.url = url});
+        EXPECT_EQ(answer.error, WebError::Other) << url << ": " << answer.errorText;
+        EXPECT_EQ(answer.body.find("local file"), std::string::npos) << url;
+    }
+}
+
 TEST_F(WebClientTest, CancelEndsATransferInFlight) {
     harness.Backend().SetFault("/health", {.kind = Backend::Fault::Kind::Stall, .seconds = 30});
     WebTransfer transfer = web.Start({.url = Url("/health")});
