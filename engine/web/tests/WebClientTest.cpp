@@ -188,7 +188,9 @@ TEST_F(WebClientTest, RedirectNotFollowedShowsItsLocation) {
 TEST_F(WebClientTest, FetchesOnlyHttpAndHttpsAlsoAcrossRedirects) {
     const auto secret = harness.DataFolder() / "secret.txt";
     std::ofstream(secret) << "local file";
-    harness.Backend().Route("GET", "/to-file", [&](const Backend::Request&) {
+    // Handlers run on the server's threads: they hold copies (an answer sent over a socket is no
+    // ordering ThreadSanitizer can see).
+    harness.Backend().Route("GET", "/to-file", [secret](const Backend::Request&) {
         return Backend::Response::Redirect("file://" + secret.string());
     });
     for (const std::string& url : {"file://" + secret.string(), Url("/to-file")}) {
@@ -266,7 +268,7 @@ std::string ReadFile(const std::filesystem::path& file) {
 
 TEST_F(WebClientTest, DownloadsIntoTheFileGivenAndRemovesItOnFailure) {
     const std::string image(70000, '\x89');
-    harness.Backend().Route("GET", "/creative.png", [&](const Backend::Request&) {
+    harness.Backend().Route("GET", "/creative.png", [image](const Backend::Request&) {
         return Backend::Response{200, "image/png", image, {}};
     });
     const auto target = harness.DataFolder() / "creative.png";
