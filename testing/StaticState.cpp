@@ -10,7 +10,10 @@
 #include "framework/privacy/SystemLocaleProvider.h"
 #include "platform/AdvertisingIdentifier.h"
 #include "platform/DeviceProfile.h"
-#include "platform/JavaClassRegistry.h"
+#include "platform/bridge/JavaClassRegistry.h"
+#include "sdk/core/AndroidUtils.h"
+#include "sdk/core/FirebaseManager.h"
+#include "sdk/core/FirebaseRemoteConfig.h"
 #include "sdk/core/ZKSDK.h"
 #include "testing/Harness.h"
 
@@ -44,6 +47,9 @@ void ResetStaticState() {
     Holmvane::Privacy::SystemLocaleProvider::ResetStaticState();
     // SDK.
     ZK::ZKSDK::ResetStaticState();
+    ZK::FirebaseRemoteConfig::ResetStaticState();
+    ZK::FirebaseManager::ResetStaticState();
+    ZK::AndroidUtils::ResetStaticState();
     // Platform.
     Platform::JavaClassRegistry::ResetStaticState();
     Platform::AdvertisingIdentifier::SetSource(nullptr);

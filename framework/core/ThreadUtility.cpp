@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <memory>
-#include <utility>
 
 #include "engine/Task.h"
 #include "framework/logger/Log.h"
@@ -31,41 +30,27 @@ void ThreadUtility::ExecuteOnMainThread(std::function<void()> callback) {
         callback();
         return;
     }
-    auto* node = new Callback{std::move(callback), AwaitingCallbacks.load(std::memory_order_relaxed)};
-    while (!AwaitingCallbacks.compare_exchange_weak(node->next, node, std::memory_order_release,
-                                                    std::memory_order_relaxed)) {
-    }
+    AwaitingCallbacks.Push(std::move(callback));
 }
 
 void ThreadUtility::ResetStaticState() {
     mainThreadId.store({}, std::memory_order_release);
     wasDispatched.store(false, std::memory_order_release);
-    for (Callback* taken = AwaitingCallbacks.exchange(nullptr, std::memory_order_acquire); taken;)
-        delete std::exchange(taken, taken->next);
+    AwaitingCallbacks.Clear();
 }
 
 void ThreadUtility::InvokeAwaitingCallbacks() {
     wasDispatched.store(true, std::memory_order_release);
-    Callback* taken = AwaitingCallbacks.exchange(nullptr, std::memory_order_acquire);
-    Callback* oldestFirst = nullptr;
-    while (taken) {
-        Callback* next = taken->next;
-        taken->next = oldestFirst;
-        oldestFirst = taken;
-        taken = next;
-    }
     // A callback that throws is logged; the rest of the batch still runs, none is lost.
-    while (oldestFirst) {
-        std::unique_ptr<Callback> current(oldestFirst);
-        oldestFirst = current->next;
+    AwaitingCallbacks.Drain([](std::exception_ptr error) {
         try {
-            current->run();
+            std::rethrow_exception(error);
         } catch (const std::exception& e) {
             Log::ErrorFormat("A main-thread callback failed: {0}", e.what());
         } catch (...) {
             Log::Error("A main-thread callback failed");
         }
-    }
+    });
 }
 
 void ThreadUtility::RunWorker(const std::string& name, const std::function<void()>& target,

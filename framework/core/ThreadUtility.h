@@ -2,10 +2,11 @@
 // Which thread is the main (engine) thread, the main-thread dispatch queue, and methods run on
 // named worker threads with their outcome logged.
 //
-// ExecuteOnMainThread may be called from any thread; worker callbacks wait in a lock-free list
-// (a compare-and-swap push) until the main thread's next InvokeAwaitingCallbacks, which takes the
-// whole list in one atomic exchange and runs it in the order the callbacks were added. The host
-// object (ScriptletHost) dispatches once per frame, at the end of its update.
+// ExecuteOnMainThread may be called from any thread; worker callbacks wait in the engine's
+// main-thread queue type (Tessel::MainThreadQueue: a compare-and-swap push) until the main thread's
+// next InvokeAwaitingCallbacks, which takes the whole list in one atomic exchange and runs it in the
+// order the callbacks were added. The host object (ScriptletHost) dispatches once per frame, at the
+// end of its update.
 
 #include <atomic>
 #include <exception>
@@ -14,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "engine/MainThreadQueue.h"
 
 namespace Holmvane::Utility {
 
@@ -54,17 +57,12 @@ public:
                                                              std::function<void()> callback = {});
 
 private:
-    struct Callback {
-        std::function<void()> run;
-        Callback* next;
-    };
     static void RunWorker(const std::string& name, const std::function<void()>& target,
                           const std::function<void()>& callback, bool isAsync);
 
     static inline std::atomic<std::thread::id> mainThreadId{};
     static inline std::atomic<bool> wasDispatched = false;
-    // Newest first; InvokeAwaitingCallbacks reverses what it takes.
-    static inline std::atomic<Callback*> AwaitingCallbacks = nullptr;
+    static inline Tessel::MainThreadQueue AwaitingCallbacks;
 };
 
 }  // namespace Holmvane::Utility

@@ -120,6 +120,7 @@ std::vector<ConsentState> ConsentService::CurrentStates(ConsentType mask) {
 }
 
 Tessel::Task<ConsentViewResult> ConsentService::AskForConsentAsync(ConsentType consentType) {
+    co_await Tessel::BindLifetime(lifetime_.Token());
     const ConsentType unsupported = static_cast<ConsentType>(
         static_cast<std::int32_t>(consentType) & ~static_cast<std::int32_t>(supportedConsentTypes));
     if (unsupported != ConsentType::None) {
@@ -185,6 +186,7 @@ void ConsentService::ApplyConsentStatusChange(const std::vector<ConsentState>& p
 }
 
 Tessel::Task<> ConsentService::AskForConsentAutomatically() {
+    co_await Tessel::BindLifetime(lifetime_.Token());
     Log::InfoFormat("{0} {1}", "ConsentService", "AskForConsentAutomatically");
     std::optional<ConsentType> automaticMask;
     if (configNode->consentTypeViewConfigurations) {
@@ -204,6 +206,7 @@ Tessel::Task<> ConsentService::AskForConsentAutomatically() {
 }
 
 Tessel::Task<ConsentViewResult> ConsentService::OpenConsentManagementAsync() {
+    co_await Tessel::BindLifetime(lifetime_.Token());
     if (!consentConfigurationView || consentConfigurationView->consentType == ConsentType::None)
         co_return ConsentViewResult(std::string("Configuration consent view is not configured."));
     const std::vector<ConsentState> snapshot = CurrentStates(ConsentType::All);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Lifetime.h"
 #include "framework/core/Service.h"
 #include "framework/core/TypeRegistry.h"
 #include "framework/privacy/ConsentConfigNode.h"
@@ -63,6 +64,8 @@ private:
     std::optional<ViewRecords> consentViewsInfo;  // in priority order
     ConsentType supportedConsentTypes = ConsentType::None;
     std::shared_ptr<ConsentViewInfo> consentConfigurationView;
+    // The asks in progress end with the service (not with Deinitialize: they finish on a copy).
+    Tessel::Lifetime lifetime_;
 };
 
 }  // namespace Holmvane::Privacy

@@ -36,6 +36,7 @@ ConsentStatusController::~ConsentStatusController() {
 }
 
 Tessel::Task<> ConsentStatusController::WaitForInitialization() {
+    co_await Tessel::BindLifetime(lifetime_.Token());
     if (advertisingIdentifierStatusData) co_await advertisingIdentifierStatusData->WaitForInitialization();
     if (consentStatusData) co_await consentStatusData->WaitForInitialization();
 }

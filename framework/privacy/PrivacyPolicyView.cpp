@@ -5,7 +5,7 @@
 #include "framework/privacy/NativeProxyUtility.h"
 #include "framework/privacy/PrivacyPolicyViewConfigNode.h"
 #include "framework/privacy/SystemLocaleProvider.h"
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 
 namespace Holmvane::Privacy {
 

@@ -7,7 +7,7 @@
 
 #include "engine/Application.h"
 #include "framework/logger/Log.h"
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 
 namespace Holmvane::Privacy {
 

@@ -12,8 +12,9 @@
 #include "framework/core/ThreadUtility.h"
 #include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceProfile.h"
-#include "platform/JavaClassRegistry.h"
-#include "sdk/core/ZKSDK.h"
+#include "platform/bridge/JavaClassRegistry.h"
+#include "sdk/core/FirebaseManager.h"
+#include "sdk/core/FirebaseRemoteConfig.h"
 #include "testing/Harness.h"
 
 namespace Testing {
@@ -72,6 +73,14 @@ TEST(ResetStaticState, PutsEveryStaticBack) {
          [] { return !ThreadUtility::WasDispatched(); }},
         {"performance marks", [] { Performance::StartExecution("load"); },
          [] { return Performance::RegisteredExecutions().empty(); }},
+        {"SDK events",
+         [] { ZK::FirebaseManager::FirebaseAuthTokenReceived.Subscribe([](const std::string&) {}); },
+         [] { return !ZK::FirebaseManager::FirebaseAuthTokenReceived.HasSubscribers(); }},
+        {"remote configuration events",
+         [] { ZK::FirebaseRemoteConfig::FirebaseRemoteConfigFetchedSuccessfulEvent.Subscribe([] {}); },
+         [] {
+             return !ZK::FirebaseRemoteConfig::FirebaseRemoteConfigFetchedSuccessfulEvent.HasSubscribers();
+         }},
         {"exception policy", [] { Holmvane::Exceptions::throwExceptions = true; },
          [] { return !Holmvane::Exceptions::throwExceptions; }},
         {"java classes",

@@ -1,4 +1,4 @@
-#include "platform/JavaClassRegistry.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 #include <map>
 #include <mutex>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/JavaImpl.h"
+#include "platform/bridge/JavaImpl.h"
 
 namespace Platform {
 
