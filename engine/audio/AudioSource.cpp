@@ -107,8 +107,8 @@ bool AudioSource::PlayVoice(Voice& voice, float* out, int frames, float gain, bo
             };
             float* to = out + static_cast<std::ptrdiff_t>(done) * 2;
             const std::int64_t last = length - 1;
-            for (int k = 0; k < run; ++k) {
-                // Linear interpolation between neighbouring frames resamples for any pitch.
+            // Linear interpolation between neighbouring frames resamples for any pitch.
+            auto mixFrame = [&](int k) {
                 const double position = start + k * pitch;
                 const auto index = static_cast<std::int64_t>(position);  // a position is never negative
                 const std::int64_t next = index < last ? index + 1 : looping ? 0 : index;
@@ -116,7 +116,33 @@ bool AudioSource::PlayVoice(Voice& voice, float* out, int frames, float gain, bo
                 const Frame a = load(samples + index * 2), b = load(samples + next * 2);
                 const Frame mixed = load(to + 2 * k) + (a + (b - a) * weight) * gain;
                 std::memcpy(to + 2 * k, &mixed, sizeof mixed);
+            };
+            // Two frames at a time while both lie before the clip's last frame: the same arithmetic,
+            // on twice as many values a step.
+            using Positions = double __attribute__((vector_size(2 * sizeof(double))));
+            using Indices = std::int32_t __attribute__((vector_size(2 * sizeof(std::int32_t))));
+            using Weights = float __attribute__((vector_size(2 * sizeof(float))));
+            using Frames = float __attribute__((vector_size(4 * sizeof(float))));
+            const int paired = FramesBefore(start, static_cast<double>(last), pitch, run) & ~1;
+            const Frames gains = {gain, gain, gain, gain};
+            for (int k = 0; k < paired; k += 2) {
+                const Positions positions = {start + k * pitch, start + (k + 1) * pitch};
+                const Indices index = __builtin_convertvector(positions, Indices);
+                const Weights weight =
+                    __builtin_convertvector(positions - __builtin_convertvector(index, Positions), Weights);
+                // Each frame with the one after it, then the two frames side by side and the two after.
+                Frames first, second;
+                std::memcpy(&first, samples + std::ptrdiff_t{index[0]} * 2, sizeof first);
+                std::memcpy(&second, samples + std::ptrdiff_t{index[1]} * 2, sizeof second);
+                const Frames a = __builtin_shufflevector(first, second, 0, 1, 4, 5);
+                const Frames b = __builtin_shufflevector(first, second, 2, 3, 6, 7);
+                const Frames w = {weight[0], weight[0], weight[1], weight[1]};
+                Frames mixed;
+                std::memcpy(&mixed, to + 2 * k, sizeof mixed);
+                mixed += (a + (b - a) * w) * gains;
+                std::memcpy(to + 2 * k, &mixed, sizeof mixed);
             }
+            for (int k = paired; k < run; ++k) mixFrame(k);
         }
         voice.position = start + run * pitch;
         done += run;
