@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/Application.h"
+#include "engine/DebugLog.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/quality/QualitySettings.h"
 #include "engine/render/Renderer.h"
@@ -40,10 +41,16 @@ void SetUpRendering(RunContext& context, const RenderOptions& options) {
         // Defaults only: SDL_VIDEODRIVER and SDL_AUDIODRIVER in the environment still win.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        // SIGINT and SIGTERM stay with the engine's QuitOnSignal: a headless loop reads no SDL events.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     }
 
     const auto qualityFile = engine.Options().contentPath / "quality.json";
-    if (std::filesystem::exists(qualityFile)) Tessel::QualitySettings::Load(qualityFile);
+    try {
+        if (std::filesystem::exists(qualityFile)) Tessel::QualitySettings::Load(qualityFile);
+    } catch (const std::exception& error) {
+        Tessel::Debug::LogError(std::string(error.what()) + "; the built-in quality level is used");
+    }
     engine.AddSystem<Tessel::AudioSystem>(Tessel::AudioOutput::Device);
 
     if (context.headless && options.screenshot.empty()) return;

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <mutex>
 #include <regex>
 
 #include "engine/DebugLog.h"
+#include "engine/JsonText.h"
 
 namespace Platform {
 
@@ -90,6 +91,14 @@ public:
     void RequirePositive(double value, const json& seen, std::string_view field) const {
         if (!(value > 0)) FailField(field, "must be positive, got " + seen.dump());
     }
+    int PositiveInt(const json& object, std::string_view key, std::string_view field) const {
+        const json& value = Required(object, key, Kind::Integer, field);
+        const std::optional<int> number = Tessel::JsonNumberAs<int>(value);
+        if (!number || *number <= 0)
+            FailField(field, "must be a positive integer up to " +
+                                 std::to_string(std::numeric_limits<int>::max()) + ", got " + value.dump());
+        return *number;
+    }
     void WarnAboutUnknown(const json& object, std::initializer_list<std::string_view> known,
                           std::string_view prefix) const {
         for (const auto& [key, value] : object.items()) {
@@ -129,13 +138,10 @@ DeviceProfile Read(const json& root, const ProfileReader& reader) {
 
     const json& screen = reader.Required(root, "screen", Kind::Object, "screen");
     reader.WarnAboutUnknown(screen, {"width", "height", "dpi"}, "screen.");
-    const json& width = reader.Required(screen, "width", Kind::Integer, "screen.width");
-    const json& height = reader.Required(screen, "height", Kind::Integer, "screen.height");
     const json& dpi = reader.Required(screen, "dpi", Kind::Number, "screen.dpi");
-    reader.RequirePositive(width.get<double>(), width, "screen.width");
-    reader.RequirePositive(height.get<double>(), height, "screen.height");
     reader.RequirePositive(dpi.get<double>(), dpi, "screen.dpi");
-    profile.screen = {width.get<int>(), height.get<int>(), dpi.get<double>()};
+    profile.screen = {reader.PositiveInt(screen, "width", "screen.width"),
+                      reader.PositiveInt(screen, "height", "screen.height"), dpi.get<double>()};
 
     if (const json* id =
             reader.Optional(root, "advertisingIdentifier", Kind::String, "advertisingIdentifier"))
@@ -173,15 +179,15 @@ DeviceProfile& CurrentProfile() {
 
 DeviceProfile DeviceProfile::Load(const std::filesystem::path& file) {
     const ProfileReader reader(file.string());
-    std::ifstream in(file, std::ios::binary);
-    if (!in) reader.Fail("cannot be opened");
     json root;
     try {
-        root = json::parse(in);
-    } catch (const json::parse_error& error) {
-        reader.Fail(std::string("is not valid JSON: ") + error.what());
+        root = Tessel::ReadJsonFile(file, "device profile \"" + file.string() + "\"");
+    } catch (const Tessel::JsonError& error) {
+        throw ProfileError(error.what());
     }
-    return Read(root, reader);
+    DeviceProfile profile = Read(root, reader);
+    profile.file = file;
+    return profile;
 }
 
 std::filesystem::path DeviceProfile::DefaultPath() {

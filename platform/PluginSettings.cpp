@@ -1,13 +1,23 @@
 #include "platform/PluginSettings.h"
 
+#include <algorithm>
+
 namespace Platform {
 
+namespace {
+
+std::string ProfileName(const DeviceProfile& profile) {
+    return profile.file.empty() ? "device profile" : "device profile \"" + profile.file.string() + "\"";
+}
+
+}  // namespace
+
 PluginSettings::PluginSettings(const DeviceProfile& profile, std::string plugin)
-    : plugin_(std::move(plugin)) {
+    : plugin_(std::move(plugin)), profileName_(ProfileName(profile)) {
     if (!profile.plugins.contains(plugin_)) return;
     section_ = profile.plugins.at(plugin_);
     if (!section_.is_object())
-        throw ProfileError("device profile: field \"plugins." + plugin_ + "\" must be an object, got " +
+        throw ProfileError(profileName_ + ": field \"plugins." + plugin_ + "\" must be an object, got " +
                            section_.type_name() + " " + section_.dump());
 }
 
@@ -19,7 +29,7 @@ const nlohmann::json* PluginSettings::Find(std::string_view field) const {
 
 void PluginSettings::Fail(std::string_view field, std::string_view expected,
                           const nlohmann::json& got) const {
-    throw ProfileError("device profile: field \"plugins." + plugin_ + "." + std::string(field) +
+    throw ProfileError(profileName_ + ": field \"plugins." + plugin_ + "." + std::string(field) +
                        "\" must be " + std::string(expected) + ", got " + got.type_name() + " " + got.dump());
 }
 
@@ -35,6 +45,16 @@ double PluginSettings::NonNegativeNumber(std::string_view field, double fallback
     if (!value) return fallback;
     if (!value->is_number() || value->get<double>() < 0) Fail(field, "a number not below 0", *value);
     return value->get<double>();
+}
+
+std::filesystem::path PluginSettings::RelativePath(std::string_view field, std::string fallback) const {
+    const auto* value = Find(field);
+    if (!value) return fallback;
+    const std::filesystem::path path = value->is_string() ? value->get<std::string>() : std::string();
+    const bool climbs = std::any_of(path.begin(), path.end(), [](const auto& part) { return part == ".."; });
+    if (path.empty() || path.has_root_path() || climbs)
+        Fail(field, "a path inside the content folder (relative, without \"..\")", *value);
+    return path;
 }
 
 std::string PluginSettings::String(std::string_view field, std::string fallback) const {

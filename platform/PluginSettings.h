@@ -3,6 +3,7 @@
 // defaults. A field of the wrong type throws ProfileError naming it:
 //   device profile: field "plugins.remoteConfig.answerDelaySeconds" must be a number, got string "soon"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ public:
     bool Bool(std::string_view field, bool fallback) const;
     double NonNegativeNumber(std::string_view field, double fallback) const;
     std::string String(std::string_view field, std::string fallback) const;
+    // A file below the folder the settings refer to: a relative path that never climbs with "..".
+    std::filesystem::path RelativePath(std::string_view field, std::string fallback) const;
 
 private:
     const nlohmann::json* Find(std::string_view field) const;
@@ -27,6 +30,7 @@ private:
                            const nlohmann::json& got) const;
 
     std::string plugin_;
+    std::string profileName_;  // the profile's file, as errors name it
     nlohmann::json section_;
 };
 
