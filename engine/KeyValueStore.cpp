@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -140,7 +141,12 @@ std::optional<std::variant<std::monostate, int, float, std::string>> ReadValue(s
             break;
         }
         case StoredType::Float:
-            if (storage == SQLITE_FLOAT) return static_cast<float>(sqlite3_column_double(row, 2));
+            // Another writer's double beyond a float's range is no float value (infinities are).
+            if (storage == SQLITE_FLOAT) {
+                const double value = sqlite3_column_double(row, 2);
+                if (std::isinf(value) || std::fabs(value) <= std::numeric_limits<float>::max())
+                    return static_cast<float>(value);
+            }
             // SQLite stores a NaN as NULL.
             if (storage == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
             break;
