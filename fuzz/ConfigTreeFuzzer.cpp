@@ -1,6 +1,7 @@
-// The configuration tree from any bytes in a configuration file: each key read as a node that uses
-// every kind of field the reader supports. A node reads or is absent with one logged error; nothing
-// else may happen. The file is read twice (a reload compares the documents).
+// The configuration tree from any bytes in a configuration file: the "logger" key read as the
+// logger's own node, every other key as a node that uses every kind of field the reader supports.
+// A node reads or is absent with one logged error; nothing else may happen. The file is read twice
+// (a reload compares the documents).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "engine/DebugLog.h"
 #include "framework/core/ConfigTree.h"
+#include "framework/logger/configuration/LoggerConfiguratorConfigNode.h"
 #include "fuzz/FuzzFolder.h"
 
 namespace {
@@ -61,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& folder = Fuzz::ScratchFolder();
     Fuzz::WriteFile(folder / "fuzz.json", std::string_view(reinterpret_cast<const char*>(data), size));
     Holmvane::ConfigTree tree(folder);
-    for (const char* key : {"a", "b", "logger", "privacy"})
-        if (tree.HasKey(key)) tree.GetDeserializedPropertyTree<EveryField>(key);
+    tree.GetDeserializedPropertyTree<Holmvane::FilteredLogger::LoggerConfiguratorConfigNode>(
+        Holmvane::FilteredLogger::LoggerConfiguratorConfigNode::Key);
+    for (const char* key : {"consent", "count", "a"}) tree.GetDeserializedPropertyTree<EveryField>(key);
     tree.Reload();
     return 0;
 }

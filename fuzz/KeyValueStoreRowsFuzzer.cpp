@@ -141,6 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     store->SetString("fuzz.saved", "yes");
     if (!store->Save()) Fail("a save failed");
-    if (quiet.Count(Tessel::LogType::Error, "moved it to") != 0) Fail("the file was moved aside");
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != Tessel::KeyValueStore::kFileName &&
+            !entry.path().filename().string().starts_with(std::string(Tessel::KeyValueStore::kFileName) +
+                                                          "-"))
+            Fail("the file was moved aside to " + entry.path().string());
     return 0;
 }

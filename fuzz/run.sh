@@ -27,7 +27,8 @@ seed() {
   local dir=$corpora/$1
   mkdir -p "$dir"
   case $1 in
-    PropertyListFuzzer) cp content/Resources/Android/*.plist "$dir/" ;;
+    # The shipped list, and the same list in binary form (fuzz/seeds/AndroidConfiguration.bplist).
+    PropertyListFuzzer) cp content/Resources/Android/*.plist fuzz/seeds/*.bplist "$dir/" ;;
     ConfigTreeFuzzer) cp content/config/*.json "$dir/" ;;
     DeviceProfileFuzzer) cp content/device-profile.json "$dir/" ;;
     StringFormatFuzzer)
@@ -49,13 +50,20 @@ seed() {
   esac
 }
 
+# Tokens that take the JSON harnesses past the parser quickly: structure, literals, edge numbers.
+dictionary() {
+  case $1 in
+    ConfigTreeFuzzer | DeviceProfileFuzzer) echo "-dict=fuzz/json.dict" ;;
+  esac
+}
+
 status=0
 for harness in "${harnesses[@]}"; do
   seed "$harness"
   echo "== $harness: $seconds s"
-  # shellcheck disable=SC2086 # FUZZ_FLAGS is a list of flags
+  # shellcheck disable=SC2046,SC2086 # the dictionary and FUZZ_FLAGS are lists of flags
   if ! "$build/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
-    ${FUZZ_FLAGS:-} "$corpora/$harness" 2>"build/fuzz/$harness.log"; then
+    $(dictionary "$harness") ${FUZZ_FLAGS:-} "$corpora/$harness" 2>"build/fuzz/$harness.log"; then
     status=1
     tail -40 "build/fuzz/$harness.log"
   fi

@@ -434,16 +434,17 @@ TEST_F(KeyValueStoreTest, UnreadableRowsStayInTheFileAndEveryOtherRowLoads) {
            "INSERT INTO kv VALUES('text as int', 1, 'an int that is text');"
            "INSERT INTO kv VALUES('above int', 1, 2147483648);"
            "INSERT INTO kv VALUES('unknown type', 9, 'from a later build');"
-           "INSERT INTO kv VALUES('blob as string', 3, x'00ff');");
+           "INSERT INTO kv VALUES('blob as string', 3, x'00ff');"
+           "INSERT INTO kv VALUES('beyond a float', 2, 1e300);");
 
     store = Open();
     EXPECT_EQ(store->GetInt("consent"), 2);
     EXPECT_EQ(store->GetString("language"), "de");
-    for (const char* key : {"text as int", "above int", "unknown type", "blob as string"}) {
+    for (const char* key : {"text as int", "above int", "unknown type", "blob as string", "beyond a float"}) {
         EXPECT_FALSE(store->HasKey(key)) << key;
         EXPECT_EQ(log_.Count(LogType::Error, std::string("key '") + key + "' cannot be read"), 1) << key;
     }
-    EXPECT_EQ(log_.Count(LogType::Error), 4);
+    EXPECT_EQ(log_.Count(LogType::Error), 5);
     EXPECT_TRUE(MovedAsideFiles(folder_).empty());
 
     // Later saves keep the rows they cannot read; a Set of such a key replaces it.
@@ -454,7 +455,7 @@ TEST_F(KeyValueStoreTest, UnreadableRowsStayInTheFileAndEveryOtherRowLoads) {
     store = Open();
     EXPECT_EQ(store->GetInt("consent"), 1);
     EXPECT_EQ(store->GetInt("above int"), 7);
-    EXPECT_EQ(log_.Count(LogType::Error, "cannot be read"), 4 + 3);
+    EXPECT_EQ(log_.Count(LogType::Error, "cannot be read"), 5 + 4);
 }
 
 TEST_F(KeyValueStoreTest, AStoreOfANewerVersionIsReadButNeverWritten) {
