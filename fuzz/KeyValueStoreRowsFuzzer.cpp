@@ -49,20 +49,25 @@ std::optional<std::string_view> Take(std::string_view& input, std::size_t count)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Tessel::DebugLogCapture quiet;  // unreadable rows are logged; keep the console clean
     quiet.Clear();
-    const std::filesystem::path folder = Fuzz::ScratchFolder() / "store";
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(folder / (std::string(Tessel::KeyValueStore::kFileName) + suffix));
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / Tessel::KeyValueStore::kFileName;
-
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
-                 "PRAGMA user_version = 1; BEGIN;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv VALUES(?1, ?2, ?3)", -1, &insert, nullptr);
+    // One store file for the whole run, emptied before each input: its rows are all the input's.
+    static const std::filesystem::path folder = Fuzz::ScratchFolder() / "store";
+    static sqlite3* db = [] {
+        std::filesystem::create_directories(folder);
+        sqlite3* opened = nullptr;
+        sqlite3_open((folder / Tessel::KeyValueStore::kFileName).c_str(), &opened);
+        sqlite3_exec(
+            opened,
+            "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+            "PRAGMA user_version = 1;",
+            nullptr, nullptr, nullptr);
+        return opened;
+    }();
+    static sqlite3_stmt* insert = [] {
+        sqlite3_stmt* prepared = nullptr;
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv VALUES(?1, ?2, ?3)", -1, &prepared, nullptr);
+        return prepared;
+    }();
+    sqlite3_exec(db, "BEGIN; DELETE FROM kv;", nullptr, nullptr, nullptr);
 
     std::map<std::string, std::optional<Expected>> rows;  // what the store must answer per key
     std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -115,9 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (sqlite3_step(insert) == SQLITE_DONE) rows[std::string(*key)] = expected;
         sqlite3_reset(insert);
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail("the rows could not be written");
 
     auto store = Tessel::KeyValueStore::Open(folder);
     if (!store->Persistent()) Fail("the store fell back to memory for a file of rows");
