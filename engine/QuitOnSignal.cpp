@@ -19,6 +19,7 @@ QuitOnSignal::QuitOnSignal() {
     quitSignalled = 0;
     struct sigaction action {};
     action.sa_handler = RecordQuitSignal;
+    action.sa_flags = SA_RESETHAND;  // a second signal, while shutting down, ends the process at once
     sigemptyset(&action.sa_mask);
     if (sigaction(SIGINT, &action, &savedInterrupt_) != 0 ||
         sigaction(SIGTERM, &action, &savedTerminate_) != 0)
