@@ -132,7 +132,10 @@ std::string_view ColumnText(sqlite3_stmt* row, int column) {
 // The value of a (key, type, value) row, or nothing when the row does not hold what its type says.
 std::optional<std::variant<std::monostate, int, float, std::string>> ReadValue(sqlite3_stmt* row) {
     const int storage = sqlite3_column_type(row, 2);
-    switch (static_cast<StoredType>(sqlite3_column_int(row, 1))) {
+    const sqlite3_int64 type = sqlite3_column_int64(row, 1);  // all 64 bits: 2^32 + 1 is no Int
+    if (type < static_cast<int>(StoredType::Int) || type > static_cast<int>(StoredType::String))
+        return std::nullopt;
+    switch (static_cast<StoredType>(type)) {
         case StoredType::Int: {
             const sqlite3_int64 value = sqlite3_column_int64(row, 2);
             if (storage == SQLITE_INTEGER && value >= std::numeric_limits<int>::min() &&

@@ -435,16 +435,18 @@ TEST_F(KeyValueStoreTest, UnreadableRowsStayInTheFileAndEveryOtherRowLoads) {
            "INSERT INTO kv VALUES('above int', 1, 2147483648);"
            "INSERT INTO kv VALUES('unknown type', 9, 'from a later build');"
            "INSERT INTO kv VALUES('blob as string', 3, x'00ff');"
-           "INSERT INTO kv VALUES('beyond a float', 2, 1e300);");
+           "INSERT INTO kv VALUES('beyond a float', 2, 1e300);"
+           "INSERT INTO kv VALUES('type beyond 32 bits', 4294967297, 5);");
 
     store = Open();
     EXPECT_EQ(store->GetInt("consent"), 2);
     EXPECT_EQ(store->GetString("language"), "de");
-    for (const char* key : {"text as int", "above int", "unknown type", "blob as string", "beyond a float"}) {
+    for (const char* key : {"text as int", "above int", "unknown type", "blob as string", "beyond a float",
+                            "type beyond 32 bits"}) {
         EXPECT_FALSE(store->HasKey(key)) << key;
         EXPECT_EQ(log_.Count(LogType::Error, std::string("key '") + key + "' cannot be read"), 1) << key;
     }
-    EXPECT_EQ(log_.Count(LogType::Error), 5);
+    EXPECT_EQ(log_.Count(LogType::Error), 6);
     EXPECT_TRUE(MovedAsideFiles(folder_).empty());
 
     // Later saves keep the rows they cannot read; a Set of such a key replaces it.
@@ -455,7 +457,7 @@ TEST_F(KeyValueStoreTest, UnreadableRowsStayInTheFileAndEveryOtherRowLoads) {
     store = Open();
     EXPECT_EQ(store->GetInt("consent"), 1);
     EXPECT_EQ(store->GetInt("above int"), 7);
-    EXPECT_EQ(log_.Count(LogType::Error, "cannot be read"), 5 + 4);
+    EXPECT_EQ(log_.Count(LogType::Error, "cannot be read"), 6 + 5);
 }
 
 TEST_F(KeyValueStoreTest, AStoreOfANewerVersionIsReadButNeverWritten) {
