@@ -1,5 +1,7 @@
 #include "app/GameSetup.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -39,6 +41,9 @@ void SetUpGame(RunContext& context, const GameOptions& options) {
         throw std::invalid_argument(
             "--levels in a headless run needs --autoplay: with nobody to press, the "
             "first end screen would never be left");
+    if (!options.report.empty() && !std::ofstream(options.report, std::ios::trunc))
+        throw std::runtime_error("--report: cannot write the level report to '" + options.report.string() +
+                                 "': " + std::strerror(errno));
     Game::AddLevelScenes(context.engine);
 
     auto reports = std::make_shared<std::vector<Game::LevelReport>>();

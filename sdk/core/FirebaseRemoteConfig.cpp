@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonText.h"
+
 #include "engine/DebugLog.h"
 #include "sdk/core/AndroidUtils.h"
 
@@ -144,9 +146,15 @@ void FirebaseRemoteConfig::GetRemoteConfigData(bool forced) {
 
 void FirebaseRemoteConfig::ReceiveConfigJson(const std::string& json) {
     if (!json.empty()) {
-        const auto parsed = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+        nlohmann::json parsed;
+        std::string problem;
+        try {
+            parsed = Tessel::ParseJson(json, "the received text");
+        } catch (const Tessel::JsonError& error) {
+            problem = std::string(" (") + error.what() + ")";
+        }
         if (!parsed.is_object()) {
-            LogError("ConfigJsonReceiver needs a JSON object, got: " + json.substr(0, 200));
+            LogError("ConfigJsonReceiver needs a JSON object, got: " + json.substr(0, 200) + problem);
             ReportFetchFailure();
             return;
         }
