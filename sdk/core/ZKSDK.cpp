@@ -211,12 +211,24 @@ void ZKSDK::CreateMechanisms() {
     }
 }
 
+void ZKSDK::LogMissingOnce(std::string_view part, Tessel::LogType type, std::string_view message) {
+    if (std::find(missingPartsLogged_.begin(), missingPartsLogged_.end(), part) != missingPartsLogged_.end())
+        return;
+    missingPartsLogged_.emplace_back(part);
+    Tessel::Debug::Write(type, message);
+}
+
+void ZKSDK::LogMissingConsentService() {
+    LogMissingOnce(
+        "consent", Tessel::LogType::Error,
+        "ZKSDK: no consent service is registered (Holmvane::Privacy::IConsentService); consent counts "
+        "as unanswered, so attribution, remote configuration and ads do not start");
+}
+
 void ZKSDK::SubscribeToConsent() {
     auto* service = consentService();
     if (!service) {
-        Tessel::Debug::LogError(
-            "ZKSDK: no consent service is registered (Holmvane::Privacy::IConsentService); consent counts as "
-            "unanswered, so attribution, remote configuration and ads do not start");
+        LogMissingConsentService();
         return;
     }
     if (consentSubscribedTo_ == service)
@@ -357,12 +369,7 @@ ZKSDK::ConsentAnswers ZKSDK::ReadConsent() {
     ConsentAnswers answers;
     auto* service = consentService();
     if (!service) {
-        if (std::find(missingPartsLogged_.begin(), missingPartsLogged_.end(), "consent") ==
-            missingPartsLogged_.end()) {
-            missingPartsLogged_.push_back("consent");
-            Tessel::Debug::LogError(
-                "ZKSDK: no consent service to read the consent from; nothing counts as answered");
-        }
+        LogMissingConsentService();
         return answers;
     }
     answers.privacyPolicy = service->GetConsentStatus(ConsentType::PrivacyPolicy);
@@ -404,11 +411,8 @@ void ZKSDK::StartAttribution(const ConsentAnswers& answers) {
 
 void ZKSDK::CreateBannerMechanism() {
     if (!Components().bannerMechanism) {
-        if (std::find(missingPartsLogged_.begin(), missingPartsLogged_.end(), "banner") ==
-            missingPartsLogged_.end()) {
-            missingPartsLogged_.push_back("banner");
-            Tessel::Debug::Log("ZKSDK: this build has no BannerMechanism; going on without it");
-        }
+        LogMissingOnce("banner", Tessel::LogType::Info,
+                       "ZKSDK: this build has no BannerMechanism; going on without it");
         return;
     }
     auto* banner = CreateChild<IBannerMechanism>("BannerMechanism", Components().bannerMechanism);

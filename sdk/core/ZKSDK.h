@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/DebugLog.h"
 #include "engine/Event.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
@@ -232,6 +233,8 @@ private:
     static void RecordStep(std::string step);
 
     void StartUp();
+    void LogMissingOnce(std::string_view part, Tessel::LogType type, std::string_view message);
+    void LogMissingConsentService();
     std::string RequiredParameter(std::string_view key) const;
     ConsentAnswers ReadConsent();
     bool CheckIfIdfaReady(const ConsentAnswers& answers) const;
