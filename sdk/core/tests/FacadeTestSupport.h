@@ -232,7 +232,7 @@ protected:
         if (withConsentService) core_->Register<Holmvane::Privacy::IConsentService, TestConsentService>();
         core_->Register<IFirebaseCrashlyticsService, RecordingCrashlytics>();
         core_->InitializeAsync().Forget();
-        ZKSDK::SetComponents(TestComponents());
+        ZKSDK::SetComponents(components_);
         ZKSDK::StartZKSDK();
         return *ZKSDK::Instance();
     }
@@ -272,6 +272,7 @@ protected:
     const Journal& journal() const { return Journal::Get(); }
 
     std::optional<Holmvane::Core> core_;
+    ZKSDKComponents components_ = TestComponents();  // what the next start creates
     std::shared_ptr<Platform::RecordingSocialLogin> social_ =
         std::make_shared<Platform::RecordingSocialLogin>();
     Platform::ScopedSocialLogin scopedSocial_{social_};
