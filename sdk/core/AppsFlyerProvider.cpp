@@ -1,6 +1,7 @@
 #include "sdk/core/AppsFlyerProvider.h"
 
 #include "engine/DebugLog.h"
+#include "sdk/core/AndroidUtils.h"
 
 namespace ZK {
 
@@ -32,6 +33,7 @@ void AppsFlyerProvider::EndConversionWait() {
 }
 
 void AppsFlyerProvider::TrackAndVerifyPurchase(const Platform::PurchaseEventArgs& purchase) {
+    if (AndroidUtils::GetSystemProperty(DebugPurchaseProperty) == "enabled") return;  // a test device
     Tessel::Debug::LogWarning("AppsFlyerProvider: no attribution plug-in in this build; purchase " +
                               purchase.purchasedProduct.transactionID + " of " +
                               purchase.purchasedProduct.definition.id + " is not validated");

@@ -6,10 +6,12 @@
 // OnConversionDataSuccess and OnConversionDataFail.
 //
 // This build has no attribution plug-in: nothing answers, so the wait ends on the time-out, and a
-// purchase handed over is written to the debug log as a warning, unvalidated. Main thread only.
+// purchase handed over is written to the debug log as a warning, unvalidated (none at all on a
+// device whose system property "debug.purchase.zksdk" is "enabled"). Main thread only.
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "sdk/core/IAttributionProvider.h"
 
@@ -18,6 +20,8 @@ namespace ZK {
 class AppsFlyerProvider : public IAttributionProvider {
 public:
     static constexpr float ConversionTimeoutSeconds = 10;
+    // Set to "enabled" on a test device: its purchases are not tracked.
+    static constexpr std::string_view DebugPurchaseProperty = "debug.purchase.zksdk";
 
     void SetHasGdprConsent(bool hasConsent) override { hasGdprConsent_ = hasConsent; }
     bool HasGdprConsent() const { return hasGdprConsent_; }

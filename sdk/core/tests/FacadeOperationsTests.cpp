@@ -262,3 +262,15 @@ TEST_F(SdkOperations, SocialPluginStartsOnceAndFollowsTheConsent) {
 
 }  // namespace
 }  // namespace ZK
+
+namespace ZK {
+namespace {
+
+TEST_F(SdkOperations, WifiSettingsOpenFromTheCurrentActivity) {
+    Start();
+    ZKSDK::ShowWifiSettings();
+    EXPECT_EQ(log_.Count(Tessel::LogType::Info, "activity: starts android.settings.WIFI_SETTINGS"), 1);
+}
+
+}  // namespace
+}  // namespace ZK
