@@ -695,7 +695,9 @@ Tessel::Task<> ZKSDK::ShowIdfaPopupInReview() {
     try {
         co_await service->AskForConsentAsync(ConsentType::AdvertisingIdentifier);
     } catch (const std::exception& error) {
-        Tessel::Debug::LogError(std::string("Error while showing popup: ") + error.what());
+        Tessel::Debug::LogError("Error while showing popup");
+        Tessel::Debug::LogError(std::string("ZKSDK: the advertising-identifier popup failed: ") +
+                                error.what());
     }
 }
 

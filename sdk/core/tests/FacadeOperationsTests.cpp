@@ -132,6 +132,14 @@ TEST_F(SdkOperations, ReviewModePopupAtMostOnce) {
     }
 }
 
+TEST_F(SdkOperations, AFailingReviewPopupIsLogged) {
+    Start();
+    Testing::TestConsentService::failAsks = true;
+    ZKSDK::SetReviewMode(true);
+    EXPECT_EQ(log_.Count(Tessel::LogType::Error, "Error while showing popup"), 1);
+    EXPECT_EQ(log_.Count(Tessel::LogType::Error, "the view could not be shown"), 1);
+}
+
 TEST_F(SdkOperations, ShowConsentAsksForPolicyAndAnalyticsTogether) {
     Start();
     EXPECT_TRUE(ZKSDK::ShowConsent().IsCompleted());

@@ -38,6 +38,7 @@ struct Journal {
 class TestConsentService : public Holmvane::Privacy::IConsentService, public Holmvane::IService {
 public:
     static inline std::map<ConsentType, ConsentStatus> initial;  // the statuses a new service starts with
+    static inline bool failAsks = false;                         // every view fails to show
 
     Tessel::Task<bool> Initialize() override { return Tessel::Task<bool>::FromResult(true); }
     ConsentStatus GetConsentStatus(ConsentType type) override {
@@ -47,6 +48,9 @@ public:
     void SetConsentStatus(ConsentType type, ConsentStatus status) override { statuses_[type] = status; }
     Tessel::Task<Holmvane::Privacy::ConsentViewResult> AskForConsentAsync(ConsentType type) override {
         Journal::Add("consent.Ask(" + std::to_string(static_cast<int>(type)) + ")");
+        if (failAsks)
+            return Tessel::Task<Holmvane::Privacy::ConsentViewResult>::FromException(
+                std::make_exception_ptr(std::runtime_error("the view could not be shown")));
         return Tessel::Task<Holmvane::Privacy::ConsentViewResult>::FromResult(
             Holmvane::Privacy::ConsentViewResult(std::vector<Holmvane::Privacy::ConsentState>{}));
     }
@@ -212,6 +216,7 @@ protected:
     FacadeTest() {
         Journal::Get() = Journal{};
         TestConsentService::initial = {};
+        TestConsentService::failAsks = false;
     }
     ~FacadeTest() override {
         core_.reset();
