@@ -147,6 +147,27 @@ TEST_F(SdkAdsStart, TheProviderStartsOnceInOrder) {
                                                "rewarded.SetAdsProvider"}));
 }
 
+TEST_F(SdkAdsStart, BringUpsWhileWaitingForTheFetchWaitOnce) {
+    auto configuration = Testing::BaseConfiguration();
+    configuration["initialize_after_remote_config"] = "TRUE";
+    GrantAtStart();
+    Start(configuration);
+    for (auto type :
+         {ConsentType::Profiling, ConsentType::Over16YearsOld, ConsentType::AdvertisingIdentifier})
+        Consent().Answer(type, ConsentStatus::Granted);
+    Native("FirebaseRemoteConfig", "OnFetchSucceeded");
+    Native("FirebaseRemoteConfig",
+           "OnFetchSucceeded");  // a later fetch, as after a return from the background
+    auto count = [](const std::string& step) {
+        return std::count_if(ZKSDK::BringUpSteps().begin(), ZKSDK::BringUpSteps().end(),
+                             [&](const ZKSDK::BringUpStep& s) { return s.step == step; });
+    };
+    EXPECT_EQ(count("ads wait for the first remote fetch"), 1);
+    EXPECT_EQ(count("ads chain started"), 1);
+    EXPECT_EQ(FirebaseRemoteConfig::FirebaseRemoteConfigFetchedSuccessfulEvent.SubscriberCount(), 1u)
+        << "only the step log of the first fetch stays subscribed";
+}
+
 struct ProviderCase {
     const char* name;
     const char* identifier;
