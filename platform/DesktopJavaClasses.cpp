@@ -4,7 +4,7 @@
 #include <map>
 
 #include "engine/DebugLog.h"
-#include "platform/JavaClassRegistry.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 

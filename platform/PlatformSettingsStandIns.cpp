@@ -1,7 +1,7 @@
 #include "platform/PlatformSettingsStandIns.h"
 
 #include "engine/DebugLog.h"
-#include "platform/JavaClassRegistry.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 

@@ -12,9 +12,9 @@
 #include "engine/TestSupport.h"
 #include "platform/DesktopJavaClasses.h"
 #include "platform/InAppPurchase.h"
-#include "platform/JavaClassRegistry.h"
 #include "platform/PlatformSettingsStandIns.h"
 #include "platform/SocialLogin.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "engine/DebugLog.h"
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 #include "sdk/core/AndroidUtils.h"
 
 namespace ZK {

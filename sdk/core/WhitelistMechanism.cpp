@@ -3,7 +3,7 @@
 #include <array>
 
 #include "engine/DebugLog.h"
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 
 namespace ZK {
 
