@@ -4,6 +4,7 @@
 #include "framework/core/ScriptletHost.h"
 #include "framework/core/ThreadUtility.h"
 #include "framework/logger/configuration/LoggerConfigurationTypes.h"
+#include "framework/logger/configuration/LoggerConfiguratorOutputLoader.h"
 #include "framework/logger/configuration/LoggerConfiguratorService.h"
 #include "framework/privacy/ConsentService.h"
 #include "framework/privacy/PrivacyTypes.h"
@@ -16,11 +17,15 @@ std::unique_ptr<Holmvane::Core> SetUpFramework(const RunContext& context) {
     Holmvane::Utility::ThreadUtility::SetMainThreadId();
     Holmvane::Utility::Application::CacheRuntimeValues();
 
+    // The "logger" node's loader before anything can log: the logger looks its loaders up when
+    // first used, which may be inside the core's constructor (its reader logs a broken file).
+    Holmvane::FilteredLogger::RegisterLoader();
     auto core = std::make_unique<Holmvane::Core>(
         Holmvane::CoreOptions{.configFolder = context.engine.Options().contentPath / "config"});
-    // The logger's outputs and loader before anything else can log: the logger reads its loaders
-    // when first used, and the "logger" node decides where every line goes.
     Holmvane::FilteredLogger::RegisterTypes(Holmvane::Core::Types());
+    // A logger created while the core was being built reads the node now that its outputs are
+    // known, so the node decides every line from here on.
+    Holmvane::FilteredLogger::LoggerConfiguratorOutputLoader::LoadAfterCoreStarted();
     Holmvane::Privacy::SystemLocaleProvider::Initialize();
     Holmvane::Privacy::RegisterTypes(Holmvane::Core::Types());
     core->Register<Holmvane::ScriptletHost>();

@@ -18,7 +18,8 @@ namespace App {
 void AddGameOptions(CLI::App& cli, GameOptions& options) {
     cli.add_option("--autoplay", options.autoplay,
                    "Press for the player: quality:<q>, time:<seconds after aiming starts> or never; "
-                   "a comma-separated list gives one plan per level, the last repeating")
+                   "a comma-separated list gives one plan per level, the last repeating (default: none, "
+                   "you press)")
         ->check([](const std::string& text) -> std::string {
             try {
                 Game::AutoplayPlan::ParseList(text);
@@ -27,8 +28,10 @@ void AddGameOptions(CLI::App& cli, GameOptions& options) {
                 return e.what();
             }
         });
-    cli.add_option("--levels", options.levels, "Quit after this many finished levels")->check(AboveZero);
-    cli.add_option("--report", options.report, "Write the finished levels as JSON to this file");
+    cli.add_option("--levels", options.levels, "Quit after this many finished levels (default: play on)")
+        ->check(AboveZero);
+    cli.add_option("--report", options.report,
+                   "Write the finished levels as JSON to this file (default: none)");
 }
 
 void SetUpGame(RunContext& context, const GameOptions& options) {

@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "engine/Application.h"
 #include "engine/audio/AudioSystem.h"
@@ -28,13 +31,32 @@ Tessel::WindowOptions FitToDisplay(Tessel::WindowOptions window) {
     return window;
 }
 
+// "720x1280" as a width and a height in pixels, each at least 1; empty when the text is not one.
+std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text) {
+    int width = 0, height = 0;
+    char separator = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &width, &separator, &height, &rest) != 3 || separator != 'x' ||
+        width < 1 || height < 1)
+        return std::nullopt;
+    return std::pair{width, height};
+}
+
 }  // namespace
 
 void AddRenderOptions(CLI::App& cli, RenderOptions& options) {
-    cli.add_option("--screenshot", options.screenshot, "Write the last frame of the run to this PNG file");
+    cli.add_option("--screenshot", options.screenshot,
+                   "Write the last frame of the run to this PNG file (default: none); the run fails when it "
+                   "cannot be written");
+    cli.add_option("--window", options.window,
+                   "Window size in pixels, WIDTHxHEIGHT (default: the device profile's screen, scaled down "
+                   "to fit the display)")
+        ->check([](const std::string& text) -> std::string {
+            return ParseWindowSize(text) ? ""
+                                         : "expected WIDTHxHEIGHT in pixels, such as 720x1280, not " + text;
+        });
 }
 
-void SetUpRendering(RunContext& context, const RenderOptions& options) {
+std::function<bool()> SetUpRendering(RunContext& context, const RenderOptions& options) {
     Tessel::Engine& engine = context.engine;
     if (context.headless) {
         // Defaults only: SDL_VIDEODRIVER and SDL_AUDIODRIVER in the environment still win.
@@ -46,14 +68,22 @@ void SetUpRendering(RunContext& context, const RenderOptions& options) {
     if (std::filesystem::exists(qualityFile)) Tessel::QualitySettings::Load(qualityFile);
     engine.AddSystem<Tessel::AudioSystem>(Tessel::AudioOutput::Device);
 
-    if (context.headless && options.screenshot.empty()) return;
+    const auto nothingToWrite = [] { return true; };
+    if (context.headless && options.screenshot.empty()) return nothingToWrite;
     Tessel::WindowOptions windowOptions{engine.Options().productName, Tessel::Screen::width(),
                                         Tessel::Screen::height(), context.headless};
-    if (!context.headless) windowOptions = FitToDisplay(windowOptions);
+    if (const auto size = ParseWindowSize(options.window)) {
+        windowOptions.width = size->first;
+        windowOptions.height = size->second;
+    } else if (!context.headless) {
+        windowOptions = FitToDisplay(windowOptions);
+    }
     auto window = std::make_shared<Tessel::Window>(windowOptions);
     auto& renderer = engine.AddSystem<Tessel::Renderer>(window);
-    if (!options.screenshot.empty()) renderer.SaveLastFrameOnExit(options.screenshot);
     if (!context.headless) engine.SetInputSource(std::make_shared<Tessel::WindowInput>(window, engine));
+    if (options.screenshot.empty()) return nothingToWrite;
+    renderer.SaveLastFrameOnExit(options.screenshot);
+    return [&renderer] { return renderer.SaveLastFrame(); };
 }
 
 }  // namespace App

@@ -12,6 +12,7 @@
 #include "app/PlatformSetup.h"
 #include "app/RenderSetup.h"
 #include "app/SdkSetup.h"
+#include "app/ServerSetup.h"
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "platform/DeviceProfile.h"
@@ -38,24 +39,32 @@ int main(int argc, char** argv) {
     std::filesystem::path profilePath;
     cli.add_flag("--headless", headless,
                  "Run without a window, on a simulated 60 Hz clock, as fast as possible");
-    cli.add_option("--seconds", seconds, "Stop after this many seconds of game-clock time")
+    cli.add_option("--seconds", seconds,
+                   "Stop after this many seconds of game-clock time (default: no bound; 10 in a headless run "
+                   "without --frames or --levels)")
         ->check(App::AboveZero);
-    cli.add_option("--frames", frames, "Stop after this many frames")->check(App::AboveZero);
-    cli.add_option("--data-dir", dataDir, "Folder for persistent data (settings, event logs)");
+    cli.add_option("--frames", frames, "Stop after this many frames (default: no bound)")
+        ->check(App::AboveZero);
+    cli.add_option("--data-dir", dataDir, "Folder for persistent data (settings, event logs)")
+        ->capture_default_str();
     cli.add_option("--content-dir", contentDir, "Folder of the shipped content")
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::ExistingDirectory)
+        ->capture_default_str();
     cli.add_option("--device-profile", profilePath,
                    "Device profile JSON (default: <content-dir>/device-profile.json)");
     App::RenderOptions renderOptions;
     App::AddRenderOptions(cli, renderOptions);
     App::GameOptions gameOptions;
     App::AddGameOptions(cli, gameOptions);
+    App::ServerOptions serverOptions;
+    App::AddServerOptions(cli, serverOptions);
     CLI11_PARSE(cli, argc, argv);
 
     try {
         if (profilePath.empty()) profilePath = contentDir / "device-profile.json";
         Platform::DeviceProfile profile = Platform::DeviceProfile::Load(profilePath);
         Platform::DeviceProfile::SetCurrent(profile);
+        auto embeddedBackend = App::StartEmbeddedBackend(serverOptions, dataDir);
 
         Tessel::EngineOptions options;
         options.persistentDataPath = dataDir;
@@ -67,11 +76,11 @@ int main(int argc, char** argv) {
         options.screenHeight = profile.screen.height;
         options.dpi = static_cast<float>(profile.screen.dpi);
         Tessel::Engine engine(options);
-        App::RunContext context{engine, profile, headless};
+        App::RunContext context{engine, profile, headless, serverOptions.url};
         App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk();
-        App::SetUpRendering(context, renderOptions);
+        const auto finishRendering = App::SetUpRendering(context, renderOptions);
         App::SetUpGame(context, gameOptions);
 
         if (engine.SceneCount() == 0) engine.AddScene("Empty", [](Tessel::Scene&) {});
@@ -84,6 +93,7 @@ int main(int argc, char** argv) {
         if (headless && !frames && !seconds && gameOptions.levels == 0) limits.seconds = 10;
         engine.Run(limits);
         std::cout << "Ran " << engine.frameCount() << " frames (" << engine.unscaledTime() << " s)\n";
+        if (!finishRendering()) return 1;
     } catch (const std::exception& e) {
         std::cerr << "tossline: " << e.what() << '\n';
         return 1;

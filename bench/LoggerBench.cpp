@@ -1,8 +1,11 @@
-// The framework logger's two common paths beside spdlog's equivalents, in the same run:
+// The framework logger's common paths beside spdlog's equivalents, in the same run:
 //   - a call that every output rejects (its severity is filtered out), against spdlog's call below
 //     the logger's level;
 //   - a call that a null output accepts after a category-filtered decision (categories from the
-//     call site, a one-argument format), against spdlog's formatted call into its null sink.
+//     call site, five category filters, a three-argument format), against spdlog's formatted call
+//     into its null sink;
+//   - the same accepted call with 1, 2, 4 and 8 outputs, each with its own configuration and
+//     output object, against spdlog with as many null sinks.
 #include <benchmark/benchmark.h>
 
 #include <spdlog/sinks/null_sink.h>
@@ -30,25 +33,42 @@ public:
     }
     Severity TypeFilter() const override { return typeFilter; }
     OutputType OutputProviderType() const override {
-        return OutputType{"Bench.NullOutput", [] { return std::make_unique<NullOutput>(); }};
+        return OutputType{outputName, [] { return std::make_unique<NullOutput>(); }};
     }
     bool DisableBuiltInOutput() const override { return true; }
 
     std::vector<CategoryConfig> categories;
     Severity typeFilter = DefaultTypeFilter;
+    std::string outputName = "Bench.NullOutput";  // configurations naming one type share its output
 };
 
-// Registers `config` with the process-wide logger for one benchmark.
+// Registers `configs` with the process-wide logger for one benchmark.
 class Registered {
 public:
-    explicit Registered(std::shared_ptr<BenchConfig> config) : config_(std::move(config)) {
-        Log::AddConfig(config_);
+    explicit Registered(std::vector<std::shared_ptr<BenchConfig>> configs) : configs_(std::move(configs)) {
+        for (const auto& config : configs_) Log::AddConfig(config);
     }
-    ~Registered() { Log::RemoveConfig(config_.get()); }
+    explicit Registered(std::shared_ptr<BenchConfig> config)
+        : Registered(std::vector<std::shared_ptr<BenchConfig>>{std::move(config)}) {}
+    ~Registered() {
+        for (const auto& config : configs_) Log::RemoveConfig(config.get());
+    }
 
 private:
-    std::shared_ptr<BenchConfig> config_;
+    std::vector<std::shared_ptr<BenchConfig>> configs_;
 };
+
+// Five category filters, the deepest matching one lets the benchmark's Info through.
+std::shared_ptr<BenchConfig> CategoryFiltered(std::string outputName = "Bench.NullOutput") {
+    auto config = std::make_shared<BenchConfig>();
+    config->categories = {{"Holmvane", Severity::Error},
+                          {"Holmvane.Assets.AssetsService"},
+                          {"Holmvane.Privacy.ConsentService", Severity::All},
+                          {"Holmvane.CrossPromo", Severity::Error},
+                          {"Holmvane.Privacy.ConsentService.AskForConsentAsync", Severity::Error}};
+    config->outputName = std::move(outputName);
+    return config;
+}
 
 }  // namespace
 
@@ -80,13 +100,7 @@ void BM_Spdlog_FilteredOut(benchmark::State& state) {
 BENCHMARK(BM_Spdlog_FilteredOut);
 
 void BM_Logger_AcceptedByNullOutputWithCategories(benchmark::State& state) {
-    auto config = std::make_shared<BenchConfig>();
-    config->categories = {{"Holmvane", Severity::Error},
-                          {"Holmvane.Assets.AssetsService"},
-                          {"Holmvane.Privacy.ConsentService", Severity::All},
-                          {"Holmvane.CrossPromo", Severity::Error},
-                          {"Holmvane.Privacy.ConsentService.AskForConsentAsync", Severity::Error}};
-    Registered registered(config);
+    Registered registered(CategoryFiltered());
     int value = 0;
     for (auto _ : state) Privacy::ConsentService::Report(++value);
 }
@@ -99,5 +113,25 @@ void BM_Spdlog_NullSink(benchmark::State& state) {
     for (auto _ : state) logger->info("{} {} value {}", "ConsentService", "Report", ++value);
 }
 BENCHMARK(BM_Spdlog_NullSink);
+
+void BM_Logger_AcceptedByOutputs(benchmark::State& state) {
+    std::vector<std::shared_ptr<BenchConfig>> configs;
+    for (int i = 0; i < state.range(0); ++i)
+        configs.push_back(CategoryFiltered("Bench.NullOutput" + std::to_string(i)));
+    Registered registered(std::move(configs));
+    int value = 0;
+    for (auto _ : state) Privacy::ConsentService::Report(++value);
+}
+BENCHMARK(BM_Logger_AcceptedByOutputs)->Arg(1)->Arg(2)->Arg(4)->Arg(8);
+
+void BM_Spdlog_NullSinks(benchmark::State& state) {
+    std::vector<spdlog::sink_ptr> sinks;
+    for (int i = 0; i < state.range(0); ++i) sinks.push_back(std::make_shared<spdlog::sinks::null_sink_mt>());
+    auto logger = std::make_shared<spdlog::logger>("null sinks", sinks.begin(), sinks.end());
+    logger->set_level(spdlog::level::info);
+    int value = 0;
+    for (auto _ : state) logger->info("{} {} value {}", "ConsentService", "Report", ++value);
+}
+BENCHMARK(BM_Spdlog_NullSinks)->Arg(1)->Arg(2)->Arg(4)->Arg(8);
 
 }  // namespace

@@ -15,9 +15,6 @@ function(tossline_module target)
   if(BUILD_TESTING AND test_sources)
     add_executable(${target}_tests ${test_sources})
     target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${target}_tests PRIVATE
-      TOSSLINE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      TOSSLINE_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
     gtest_discover_tests(${target}_tests
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/DebugLog.h"
+#include "engine/EngineInternal.h"
 #include "engine/Task.h"
 
 namespace Tessel {
@@ -114,7 +115,7 @@ Engine::~Engine() {
     routines_.clear();
     detail::TaskFrames::DestroyAll();
     timers_.clear();
-    posted_.clear();
+    posted_.Clear();
     systems_.clear();
     activeScene_.reset();
     persistentScene_.reset();
@@ -481,7 +482,8 @@ void Engine::ResumeRoutines() {
     }
 
     auto due = std::partition(timers_.begin(), timers_.end(), [&](const Timer& t) {
-        return frameCount_ <= t.afterFrame || unscaledTime_ + kSlack < t.due;
+        const double now = t.clock == Clock::Scaled ? time_ : unscaledTime_;
+        return frameCount_ <= t.afterFrame || now + kSlack < t.due;
     });
     std::vector<Timer> fired(std::make_move_iterator(due), std::make_move_iterator(timers_.end()));
     timers_.erase(due, timers_.end());
@@ -503,29 +505,24 @@ void Engine::CollectFinishedRoutines() {
     std::erase_if(routines_, [](const auto& s) { return s->stopped && !s->running; });
 }
 
-void Engine::AddRealtimeTimer(double seconds, std::function<void()> done) {
-    timers_.push_back({unscaledTime_ + seconds, frameCount_, std::move(done)});
+void Engine::AddTimer(double seconds, Clock clock, std::function<void()> done) {
+    const double now = clock == Clock::Scaled ? time_ : unscaledTime_;
+    timers_.push_back({now + seconds, clock, frameCount_, std::move(done)});
 }
 
 void Engine::AddNextFrameCallback(std::function<void()> done) {
-    timers_.push_back({0, frameCount_, std::move(done)});
+    timers_.push_back({0, Clock::Realtime, frameCount_, std::move(done)});
 }
 
 // ---------------------------------------------------------------------------------------------
 // The frame
 
 void Engine::Post(std::function<void()> work) {
-    std::lock_guard lock(postedMutex_);
-    posted_.push_back(std::move(work));
+    posted_.Push(std::move(work));
 }
 
 void Engine::DrainPosted() {
-    std::vector<std::function<void()>> work;
-    {
-        std::lock_guard lock(postedMutex_);
-        work.swap(posted_);
-    }
-    for (auto& w : work) w();
+    posted_.Drain([](std::exception_ptr error) { LogEscaped(error, "main-thread work"); });
 }
 
 void Engine::Step(double realDelta) {
@@ -644,16 +641,20 @@ void LogEscapedTaskException(std::exception_ptr error) {
     LogEscaped(error, "a task");
 }
 
-void AddRealtimeTimer(double seconds, std::function<void()> done) {
+Task<void> StartDelay(double seconds, Clock clock) {
     Engine* engine = Engine::Current();
     if (!engine) throw std::logic_error("Timed waits need a running engine");
-    engine->AddRealtimeTimer(seconds, std::move(done));
+    TaskCompletionSource<void> source;
+    EngineInternal::AddTimer(*engine, seconds, clock, [source]() mutable { source.TrySetResult(); });
+    return source.GetTask();
 }
 
-void AddNextFrameCallback(std::function<void()> done) {
+Task<void> StartNextFrame() {
     Engine* engine = Engine::Current();
     if (!engine) throw std::logic_error("Frame waits need a running engine");
-    engine->AddNextFrameCallback(std::move(done));
+    TaskCompletionSource<void> source;
+    EngineInternal::AddNextFrameCallback(*engine, [source]() mutable { source.TrySetResult(); });
+    return source.GetTask();
 }
 
 }  // namespace detail
@@ -662,34 +663,35 @@ void AddNextFrameCallback(std::function<void()> done) {
 // Component and GameObject entry points that need the engine
 
 Component::~Component() {
-    if (Engine* engine = Engine::Current()) engine->ForgetComponent(*this);
+    if (Engine* engine = Engine::Current()) detail::EngineInternal::ForgetComponent(*engine, *this);
 }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (awoken_ || gameObject_->activeInHierarchy()) Engine::Current()->OnComponentEnabledChanged(*this);
+    if (awoken_ || gameObject_->activeInHierarchy())
+        detail::EngineInternal::OnComponentEnabledChanged(*Engine::Current(), *this);
 }
 
 Coroutine Component::StartCoroutine(Routine routine) {
-    return Engine::Current()->StartRoutine(*this, std::move(routine));
+    return detail::EngineInternal::StartRoutine(*Engine::Current(), *this, std::move(routine));
 }
 void Component::StopCoroutine(Coroutine coroutine) {
-    Engine::Current()->StopRoutine(*this, coroutine);
+    detail::EngineInternal::StopRoutine(*Engine::Current(), *this, coroutine);
 }
 void Component::StopAllCoroutines() {
-    Engine::Current()->StopRoutines(*this);
+    detail::EngineInternal::StopRoutines(*Engine::Current(), *this);
 }
 void Component::Invoke(std::function<void()> action, float seconds) {
     StartCoroutine(InvokeAfter(std::move(action), seconds));
 }
 
 void Destroy(Object* object) {
-    if (object) Engine::Current()->ScheduleDestroy(*object);
+    if (object) detail::EngineInternal::ScheduleDestroy(*Engine::Current(), *object);
 }
 
 void DontDestroyOnLoad(GameObject& object) {
-    Engine::Current()->MoveToPersistentScene(object);
+    detail::EngineInternal::MoveToPersistentScene(*Engine::Current(), object);
 }
 
 }  // namespace Tessel

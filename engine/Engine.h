@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,13 +21,16 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/KeyValueStore.h"
+#include "engine/MainThreadQueue.h"
 #include "engine/Scene.h"
+#include "engine/Time.h"
 
 namespace Tessel {
 
 namespace detail {
 struct RoutineState;
-}
+struct EngineInternal;
+}  // namespace detail
 
 struct EngineOptions {
     std::filesystem::path persistentDataPath;                  // required: the key-value store lives here
@@ -135,7 +137,9 @@ public:
     void SetPaused(bool paused);  // OnApplicationPause to every awake component, when it changes
     bool Paused() const { return paused_; }
 
-    // Thread-safe: queues work for the start of the next frame on the main thread.
+    // Any thread: queues work for the start of the next frame on the main thread. This is the one
+    // way by which what other threads produce (task completions, native messages, transfers)
+    // reaches the main thread. Work that throws is logged and the rest still runs.
     void Post(std::function<void()> work);
     bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
@@ -151,14 +155,17 @@ public:
     double fixedTime() const { return fixedTime_; }
     std::int64_t frameCount() const { return frameCount_; }
 
-    // Routines and timers (used by Component and Task).
+private:
+    friend void detail::ArmWait(detail::RoutineState&, detail::WaitKind, double, std::function<bool()>);
+    friend struct detail::EngineInternal;  // the engine's own sources reach the scheduler through it
+
+    // Routines and timers (Component, Task).
     Coroutine StartRoutine(Component& owner, Routine routine);
     void StopRoutine(Component& owner, Coroutine coroutine);
     void StopRoutines(const Component& owner);
-    void AddRealtimeTimer(double seconds, std::function<void()> done);
+    void AddTimer(double seconds, Clock clock, std::function<void()> done);
     void AddNextFrameCallback(std::function<void()> done);
-
-    // Lifecycle plumbing used by GameObject and Component.
+    // Lifecycle (GameObject, Component, Transform).
     void OnAttached(Component& component);
     void RefreshActivation(GameObject& object);
     void OnComponentEnabledChanged(Component& component);
@@ -168,8 +175,6 @@ public:
     EngineOptions& MutableOptions() { return options_; }
     Scene& SceneForNewObjects();
 
-private:
-    friend void detail::ArmWait(detail::RoutineState&, detail::WaitKind, double, std::function<bool()>);
     void Activate(Component& component);
     void Deactivate(Component& component);
     void ActivateTree(GameObject& object);
@@ -219,14 +224,14 @@ private:
     std::vector<std::unique_ptr<detail::RoutineState>> routines_;
     std::uint64_t lastRoutineId_ = 0;
     struct Timer {
-        double due;
+        double due;  // on `clock`
+        Clock clock;
         std::int64_t afterFrame;
         std::function<void()> done;
     };
     std::vector<Timer> timers_;
 
-    std::mutex postedMutex_;
-    std::vector<std::function<void()>> posted_;
+    MainThreadQueue posted_;
 
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     InputState input_;

@@ -4,6 +4,7 @@
 
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
+#include "engine/EngineInternal.h"
 
 namespace Tessel {
 
@@ -16,7 +17,7 @@ GameObject::~GameObject() {
 
 GameObject& GameObject::Create(std::string name, Transform* parent) {
     Engine& engine = *Engine::Current();
-    Scene& scene = parent ? parent->gameObject().scene() : engine.SceneForNewObjects();
+    Scene& scene = parent ? parent->gameObject().scene() : detail::EngineInternal::SceneForNewObjects(engine);
     std::unique_ptr<GameObject> object(new GameObject(std::move(name), scene));
     GameObject& ref = *object;
     if (parent) {
@@ -53,14 +54,15 @@ void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     const bool parentActive = !parent_ || parent_->activeInHierarchy();
     activeSelf_ = active;
-    if (parentActive && !IsDestroyPending()) Engine::Current()->RefreshActivation(*this);
+    if (parentActive && !IsDestroyPending())
+        detail::EngineInternal::RefreshActivation(*Engine::Current(), *this);
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->gameObject_ = this;
     Component& ref = *component;
     components_.push_back(std::move(component));
-    Engine::Current()->OnAttached(ref);
+    detail::EngineInternal::OnAttached(*Engine::Current(), ref);
 }
 
 // ---------------------------------------------------------------------------------------------

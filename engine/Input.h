@@ -126,9 +126,12 @@ private:
     std::int64_t frame_ = 0;
 };
 
+// The running engine's input, as components read it. A press whose press and release both fall in
+// one frame (a quick tap or click) is still a press: that frame it is down, up and held alike, so a
+// reader polling the held button sees it as surely as one waiting for the press.
 class Input {
 public:
-    static bool GetMouseButton(int button = 0);
+    static bool GetMouseButton(int button = 0);  // held this frame, or pressed during it
     static bool GetMouseButtonDown(int button = 0);
     static bool GetMouseButtonUp(int button = 0);
     static Vector3 mousePosition();  // screen pixels, origin bottom-left, z = 0

@@ -6,6 +6,7 @@
 #include "engine/Application.h"
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
+#include "engine/EngineInternal.h"
 #include "engine/Messages.h"
 #include "engine/Resources.h"
 #include "engine/Time.h"
@@ -52,7 +53,7 @@ std::int64_t Time::frameCount() {
 }
 
 bool Input::GetMouseButton(int button) {
-    return button == 0 && E().Input().pointerHeld();
+    return button == 0 && (E().Input().pointerHeld() || E().Input().pointerPressed());
 }
 bool Input::GetMouseButtonDown(int button) {
     return button == 0 && E().Input().pointerPressed();
@@ -121,8 +122,9 @@ float Screen::dpi() {
     return E().Options().dpi;
 }
 void Screen::SetResolution(int width, int height) {
-    E().MutableOptions().screenWidth = width;
-    E().MutableOptions().screenHeight = height;
+    EngineOptions& options = detail::EngineInternal::MutableOptions(E());
+    options.screenWidth = width;
+    options.screenHeight = height;
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view path) {

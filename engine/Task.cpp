@@ -1,7 +1,23 @@
 #include "engine/Task.h"
 
 #include <mutex>
+#include <sstream>
 #include <unordered_map>
+
+namespace Tessel {
+
+namespace {
+std::string TimedOutMessage(double seconds) {
+    std::ostringstream text;
+    text << "The operation timed out after " << seconds << " seconds.";
+    return text.str();
+}
+}  // namespace
+
+TimeoutException::TimeoutException(double seconds)
+    : std::runtime_error(TimedOutMessage(seconds)), seconds_(seconds) {}
+
+}  // namespace Tessel
 
 namespace Tessel::detail {
 namespace {
@@ -52,6 +68,17 @@ void TaskFrames::DestroyAll() {
         }
         // Destroying a frame runs its locals' destructors, which may release other frames' states.
         std::coroutine_handle<>::from_address(address).destroy();
+    }
+}
+
+bool IsCancellation(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TaskCanceledException&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 

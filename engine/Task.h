@@ -1,14 +1,28 @@
 #pragma once
-// Asynchronous operations. A Task<T> starts running when it is called (like an async method) and
-// runs synchronously up to its first suspension; its continuations resume on the main thread. A
-// task completed on the main thread resumes its awaiters at once, in the order they awaited; one
-// completed from another thread (through a TaskCompletionSource) is handed to the main thread and
-// completes during the engine's next frame. A Task handle is cheap to copy and may be awaited by
-// several coroutines. Forget() lets a task run on unobserved: an exception that escapes it is written
-// to the debug log instead of being lost.
+// Asynchronous operations: Task<T> coroutines, completion sources for callback APIs, delays on
+// either engine clock, and waits on several tasks (WhenAll, WhenAny, WithTimeout).
+//
+// Why a Task starts eagerly: a Task stands for an operation already under way, as an "...Async"
+// call is on the platforms this code is written against. Calling a Task coroutine runs it at once,
+// synchronously, up to its first suspension; work that is ready (a cached answer, a refused request)
+// completes before the call returns, and a caller that drops the handle has still started it.
+//
+// How continuations resume: every completion happens on the main thread. A task completed on the
+// main thread resumes its awaiters at once, inside the completing call, in the order they awaited.
+// A completion source completed from another thread hands the completion to the main thread
+// (Engine::Post), so its awaiters resume at the start of the engine's next frame. Delays complete
+// in the frame phase of routines and timers (after Update). Nothing ever resumes on a worker thread.
+//
+// A Task handle is cheap to copy and may be awaited by several coroutines. Forget() lets a task run
+// on unobserved: an exception that escapes it is written to the debug log instead of being lost (a
+// cancellation is not an error and is not logged). A task coroutine that begins with
+// `co_await BindLifetime(token)` ends quietly once its owner's lifetime has ended (Lifetime.h).
+// Coroutine frames still suspended when the engine is destroyed are destroyed with it. Main thread
+// only, except TaskCompletionSource's Set* and TrySet*.
 
 #include <atomic>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -20,12 +34,37 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Lifetime.h"
+#include "engine/Time.h"
+
 namespace Tessel {
 
 class TaskCanceledException : public std::runtime_error {
 public:
     TaskCanceledException() : std::runtime_error("A task was canceled.") {}
 };
+
+// What a task made by WithTimeout faults with when its time ran out first.
+class TimeoutException : public std::runtime_error {
+public:
+    explicit TimeoutException(double seconds);
+    double Seconds() const { return seconds_; }
+
+private:
+    double seconds_;
+};
+
+// Awaited first in a Task coroutine, binds the coroutine to `token`: at each later co_await of a
+// Task, a coroutine whose token has ended is not resumed; its frame is destroyed (locals' destructors
+// run, no further statement does) and its own task ends as canceled. Awaited with a token that has
+// already ended, the coroutine ends there.
+struct BindLifetime {
+    explicit BindLifetime(LifetimeToken lifetime) : token(std::move(lifetime)) {}
+    LifetimeToken token;
+};
+
+template <class T>
+class Task;
 
 namespace detail {
 
@@ -41,10 +80,11 @@ struct TaskFrames {
 bool IsMainThread();
 void PostToMainThread(std::function<void()> work);  // runs inline when no engine is running
 void LogEscapedTaskException(std::exception_ptr error);
-// Calls `done` on the main thread once `seconds` of real time have passed (at the earliest the
-// next frame).
-void AddRealtimeTimer(double seconds, std::function<void()> done);
-void AddNextFrameCallback(std::function<void()> done);
+bool IsCancellation(const std::exception_ptr& error);
+// A task that completes once `seconds` have passed on `clock` (at the earliest the next frame), or
+// during the next frame. Both need a running engine (std::logic_error otherwise).
+Task<void> StartDelay(double seconds, Clock clock);
+Task<void> StartNextFrame();
 
 struct TaskStateBase {
     bool done = false;
@@ -92,6 +132,7 @@ public:
 
     struct promise_type : detail::ReturnChannel<T> {
         std::uint64_t frameId = 0;
+        LifetimeToken lifetime;  // of no owner unless the coroutine bound one
 
         Task get_return_object() {
             frameId = detail::TaskFrames::Add(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -110,6 +151,31 @@ public:
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
         void unhandled_exception() { this->state->error = std::current_exception(); }
+
+        // Ends a suspended coroutine without resuming it: the frame is destroyed and the task
+        // completes as canceled.
+        static void Abandon(std::coroutine_handle<promise_type> h) {
+            auto state = h.promise().state;
+            detail::TaskFrames::Remove(h);
+            h.destroy();
+            state->error = std::make_exception_ptr(TaskCanceledException());
+            state->Complete();
+        }
+
+        struct BindAwaiter {
+            bool ended;
+            bool await_ready() const noexcept { return !ended; }
+            void await_suspend(std::coroutine_handle<promise_type> h) { Abandon(h); }
+            void await_resume() const noexcept {}
+        };
+        BindAwaiter await_transform(BindLifetime bind) {
+            lifetime = std::move(bind.token);
+            return {lifetime.IsEnded()};
+        }
+        template <class Awaitable>
+        Awaitable&& await_transform(Awaitable&& awaitable) noexcept {
+            return std::forward<Awaitable>(awaitable);
+        }
     };
 
     Task() = default;
@@ -118,16 +184,7 @@ public:
     bool IsValid() const { return state_ != nullptr; }
     bool IsCompleted() const { return state_ && state_->done; }
     bool IsFaulted() const { return IsCompleted() && state_->error != nullptr; }
-    bool IsCanceled() const {
-        if (!IsFaulted()) return false;
-        try {
-            std::rethrow_exception(state_->error);
-        } catch (const TaskCanceledException&) {
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
+    bool IsCanceled() const { return IsFaulted() && detail::IsCancellation(state_->error); }
     std::exception_ptr Exception() const { return IsCompleted() ? state_->error : nullptr; }
 
     // The result of a completed task; rethrows its exception. Throws std::logic_error when the task
@@ -149,7 +206,8 @@ public:
     void Forget() const {
         state_->OnCompleted([weak = std::weak_ptr<State>(state_)] {
             auto state = weak.lock();
-            if (state && state->error) detail::LogEscapedTaskException(state->error);
+            if (state && state->error && !detail::IsCancellation(state->error))
+                detail::LogEscapedTaskException(state->error);
         });
     }
 
@@ -158,10 +216,15 @@ public:
         bool await_ready() const { return state->done; }
         template <class Promise>
         void await_suspend(std::coroutine_handle<Promise> awaiting) {
-            if constexpr (requires { awaiting.promise().frameId; }) {
-                // A task frame destroyed at shutdown is never resumed.
+            if constexpr (requires { Promise::Abandon(awaiting); }) {
+                // A task frame destroyed at shutdown is never resumed; one whose owner has gone is
+                // ended instead of resumed.
                 state->OnCompleted([awaiting, id = awaiting.promise().frameId] {
-                    if (detail::TaskFrames::IsLive(awaiting, id)) awaiting.resume();
+                    if (!detail::TaskFrames::IsLive(awaiting, id)) return;
+                    if (awaiting.promise().lifetime.IsEnded())
+                        Promise::Abandon(awaiting);
+                    else
+                        awaiting.resume();
                 });
             } else {
                 state->OnCompleted([awaiting] { awaiting.resume(); });
@@ -188,8 +251,16 @@ public:
         return Task(state);
     }
     static Task<void> CompletedTask();
-    // Completes after `seconds` of real time on the engine clock (at once for seconds <= 0).
-    static Task<void> Delay(double seconds);
+    // Completes after `seconds` on `clock`: scaled game time stops while the time scale is 0, real
+    // time does not. At once for seconds <= 0; otherwise at the earliest during the next frame.
+    static Task<void> Delay(double seconds, Clock clock);
+    // The same on real time.
+    static Task<void> Delay(double seconds) { return Delay(seconds, Clock::Realtime); }
+    // Like Delay, but never at once: a wait of 0 or less ends during the next frame. For answers
+    // and retries that must not run inside the call that caused them.
+    static Task<void> Later(double seconds, Clock clock) {
+        return seconds > 0 ? Delay(seconds, clock) : NextFrame();
+    }
     // Completes during the next frame.
     static Task<void> NextFrame();
 
@@ -259,18 +330,106 @@ Task<void> Task<T>::CompletedTask() {
 }
 
 template <class T>
-Task<void> Task<T>::Delay(double seconds) {
+Task<void> Task<T>::Delay(double seconds, Clock clock) {
     if (seconds <= 0) return CompletedTask();
-    TaskCompletionSource<void> source;
-    detail::AddRealtimeTimer(seconds, [source]() mutable { source.TrySetResult(); });
-    return source.GetTask();
+    return detail::StartDelay(seconds, clock);
 }
 
 template <class T>
 Task<void> Task<T>::NextFrame() {
-    TaskCompletionSource<void> source;
-    detail::AddNextFrameCallback([source]() mutable { source.TrySetResult(); });
-    return source.GetTask();
+    return detail::StartNextFrame();
+}
+
+namespace detail {
+
+// Passes a completed task's outcome (value, exception or cancellation) on to `source`.
+template <class T>
+void PassOutcome(const Task<T>& done, TaskCompletionSource<T>& source) {
+    if (done.IsFaulted())
+        source.TrySetException(done.Exception());
+    else if constexpr (std::is_void_v<T>)
+        source.TrySetResult();
+    else
+        source.TrySetResult(done.Result());
+}
+
+// Counts down the tasks of a WhenAll and keeps the first failure in the order the tasks were given.
+class AllCompleted {
+public:
+    explicit AllCompleted(std::size_t count) : remaining_(count), errors_(count) {}
+    void Completed(std::size_t index, std::exception_ptr error) {
+        errors_[index] = std::move(error);
+        if (--remaining_ > 0) return;
+        for (auto& e : errors_)
+            if (e) {
+                source_.TrySetException(e);
+                return;
+            }
+        source_.TrySetResult();
+    }
+    Task<void> GetTask() const { return source_.GetTask(); }
+
+private:
+    std::size_t remaining_;
+    std::vector<std::exception_ptr> errors_;
+    TaskCompletionSource<void> source_;
+};
+
+}  // namespace detail
+
+// Completes when every task has completed. Faults with the exception of the first faulted task in
+// the order given (a cancellation counts as a fault); complete at once when there are none. The
+// tasks' values stay in the tasks: read them with Result() afterwards.
+template <class... T>
+Task<void> WhenAll(const Task<T>&... tasks) {
+    if constexpr (sizeof...(T) == 0) {
+        return Task<>::CompletedTask();
+    } else {
+        auto all = std::make_shared<detail::AllCompleted>(sizeof...(T));
+        std::size_t index = 0;
+        (tasks.Then([all, i = index++](const Task<T>& done) { all->Completed(i, done.Exception()); }), ...);
+        return all->GetTask();
+    }
+}
+template <class T>
+Task<void> WhenAll(const std::vector<Task<T>>& tasks) {
+    if (tasks.empty()) return Task<>::CompletedTask();
+    auto all = std::make_shared<detail::AllCompleted>(tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        tasks[i].Then([all, i](const Task<T>& done) { all->Completed(i, done.Exception()); });
+    return all->GetTask();
+}
+
+// Completes with the index (in the order given) of the first task to complete, whether it
+// succeeded, faulted or was canceled; the first in order when several have completed already. The
+// other tasks run on. Throws std::invalid_argument for no tasks.
+template <class... T>
+requires(sizeof...(T) > 0) Task<std::size_t> WhenAny(const Task<T>&... tasks) {
+    TaskCompletionSource<std::size_t> first;
+    std::size_t index = 0;
+    (tasks.Then([first, i = index++](const Task<T>&) mutable { first.TrySetResult(i); }), ...);
+    return first.GetTask();
+}
+template <class T>
+Task<std::size_t> WhenAny(const std::vector<Task<T>>& tasks) {
+    if (tasks.empty()) throw std::invalid_argument("WhenAny needs at least one task");
+    TaskCompletionSource<std::size_t> first;
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        tasks[i].Then([first, i](const Task<T>&) mutable { first.TrySetResult(i); });
+    return first.GetTask();
+}
+
+// `task`, unless `seconds` pass on `clock` before it completes: then the returned task faults with
+// TimeoutException. The task itself is not stopped by the time-out; its later outcome is ignored.
+template <class T>
+Task<T> WithTimeout(Task<T> task, double seconds, Clock clock) {
+    TaskCompletionSource<T> outcome;
+    task.Then([outcome](const Task<T>& done) mutable { detail::PassOutcome(done, outcome); });
+    if (!task.IsCompleted())
+        Task<>::Delay(seconds, clock).Then([outcome, seconds](const Task<>&) mutable {
+            outcome.TrySetException(std::make_exception_ptr(TimeoutException(seconds)));
+        });
+    return outcome.GetTask();
 }
 
 }  // namespace Tessel

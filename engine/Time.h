@@ -6,6 +6,10 @@
 
 namespace Tessel {
 
+// The two clocks a timed wait can run on. Scaled game time follows the time scale and stops while
+// it is 0 (a paused game); real time is the unscaled frame time and never stops.
+enum class Clock { Scaled, Realtime };
+
 class Time {
 public:
     static double time();      // scaled seconds since start, at the start of this frame

@@ -4,6 +4,7 @@
 
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
+#include "engine/EngineInternal.h"
 #include "engine/GameObject.h"
 
 namespace Tessel {
@@ -112,7 +113,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         localScale_ = {safeDivide(worldScale.x, parentScale.x), safeDivide(worldScale.y, parentScale.y),
                        safeDivide(worldScale.z, parentScale.z)};
     }
-    if (wasActive != self.activeInHierarchy()) Engine::Current()->RefreshActivation(self);
+    if (wasActive != self.activeInHierarchy())
+        detail::EngineInternal::RefreshActivation(*Engine::Current(), self);
 }
 
 }  // namespace Tessel

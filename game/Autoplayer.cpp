@@ -57,7 +57,7 @@ AutoplayPlan AutoplayPlan::Parse(std::string_view text) {
 }
 
 float AutoplayPlan::LowestQuality() {
-    return (GaugeController::redZoneAngle - GaugeController::borderAngle) / GaugeController::redZoneAngle;
+    return GaugeController::QualityAt(1);
 }
 
 std::vector<AutoplayPlan> AutoplayPlan::ParseList(std::string_view text) {
@@ -85,7 +85,6 @@ void Autoplayer::Poll(Tessel::InputState& state) {
     if (!recorder_->Playing()) return;
     if (recorder_->LevelsBegun() != levelsSeen_) {
         levelsSeen_ = recorder_->LevelsBegun();
-        holding_ = false;
         sawEnd_ = false;
         clickAt_.reset();
     }
@@ -116,40 +115,21 @@ void Autoplayer::Poll(Tessel::InputState& state) {
 
 void Autoplayer::Aim(Tessel::InputState& state) {
     GaugeController& gauge = *GaugeController::Instance();
-    if (holding_) {
-        if (!gauge.WasShot()) return;
-        state.SetPointer(false, ScreenCentre());
-        holding_ = false;
-        return;
-    }
-    if (recorder_->Current().quality || gauge.WasShot() ||
-        StateManager::Instance()->ActualGameState() != GameState::BeforeShot)
-        return;
+    if (recorder_->Current().quality || !gauge.AcceptsPress()) return;
     const AutoplayPlan& plan = CurrentPlan();
     bool press = false;
     if (plan.mode == AutoplayPlan::Mode::Quality) {
-        // Where the needle will be after this frame's swing step, as the gauge computes it.
+        // Where the needle will be after this frame's swing step, as the gauge moves it.
         int direction = gauge.Direction();
-        if (gauge.Progress() <= -1)
-            direction = 1;
-        else if (gauge.Progress() >= 1)
-            direction = -1;
-        const float step = Tessel::Time::deltaTime() * GaugeController::speed;
-        const float next =
-            Tessel::Mathf::Clamp(gauge.Progress() + step * static_cast<float>(direction), -1.0f, 1.0f);
-        const float quality =
-            (GaugeController::redZoneAngle - std::fabs(next * GaugeController::borderAngle)) /
-            GaugeController::redZoneAngle;
-        const float halfQualityStep = step * GaugeController::borderAngle / GaugeController::redZoneAngle / 2;
-        press = std::fabs(quality - plan.value) <= halfQualityStep;
+        const float next = GaugeController::SwingStep(gauge.Progress(), direction, Tessel::Time::deltaTime());
+        const float quality = GaugeController::QualityAt(next);
+        press =
+            std::fabs(quality - plan.value) <= GaugeController::QualityStep(Tessel::Time::deltaTime()) / 2;
     } else if (plan.mode == AutoplayPlan::Mode::Time) {
         const auto& aimingStart = recorder_->AimingStart();
         press = aimingStart && Tessel::Time::time() - *aimingStart >= plan.value;
     }
-    if (press) {
-        state.SetPointer(true, ScreenCentre());
-        holding_ = true;
-    }
+    if (press) state.PointerClick(ScreenCentre());  // a tap: pressed and released within the frame
 }
 
 std::vector<LevelReport> PlayLevels(Tessel::Engine& engine, const AutoplayOptions& options,

@@ -1,8 +1,8 @@
 #pragma once
-// Presses for the player in headless runs, through the engine's input: it holds the pointer when
-// the needle is where its plan says, leaves each end screen through its button (clicking at the
-// button's screen centre, so the scene's binding does the jump) and restarts a level that never
-// ends. Its level recorder reports every finished level.
+// Presses for the player in headless runs, through the engine's input: it taps (presses and releases
+// within one frame) when the needle is where its plan says, leaves each end screen through its button
+// (clicking at the button's screen centre, so the scene's binding does the jump) and restarts a level that
+// never ends. Its level recorder reports every finished level.
 
 #include <memory>
 #include <optional>
@@ -19,7 +19,9 @@ namespace Game {
 struct AutoplayPlan {
     enum class Mode { Quality, Time, Never };
     Mode mode = Mode::Never;
-    float value = 0;  // the target quality, or the seconds after aiming starts
+    // The target quality, or the seconds after aiming starts (the press then comes at the first
+    // moment from there on that the gauge takes one: once it is on screen).
+    float value = 0;
 
     // "quality:0.95" (a target the needle can show, in [lowestQuality, 1]), "time:1.2" (seconds ≥ 0) or
     // "never". Throws std::invalid_argument naming the text otherwise.
@@ -51,8 +53,7 @@ private:
 
     AutoplayOptions options_;
     std::shared_ptr<LevelRecorder> recorder_;
-    std::size_t levelsSeen_ = 0;  // levels begun; a new one resets the presses below
-    bool holding_ = false;
+    std::size_t levelsSeen_ = 0;     // levels begun; a new one resets the presses below
     bool sawEnd_ = false;            // of the level being played
     std::optional<double> clickAt_;  // on the end screen's button
 };

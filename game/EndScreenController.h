@@ -14,7 +14,7 @@ public:
     Tessel::Ref<Tessel::GameObject> winScreen;
     Tessel::Ref<Tessel::GameObject> failScreen;
 
-    // Hides the gauge (after its delay), sets Scores, shows the screen for the outcome and, on a
+    // Slides the gauge out, sets Scores, shows the screen for the outcome and, on a
     // win, slides the distance read-out into place.
     void Finish(bool wasWin);
     // Finish after `delay` seconds of game time; every request gives its own Finish.

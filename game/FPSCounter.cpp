@@ -24,7 +24,7 @@ void FPSCounter::Update() {
     const float fps = window.Average();
     if (text) {
         char shown[32];
-        std::snprintf(shown, sizeof shown, "%.2f", static_cast<double>(fps));
+        std::snprintf(shown, sizeof shown, "%.2f FPS", static_cast<double>(fps));
         text->SetText(shown);
         text->SetColor(fps < targetFrameRate ? Tessel::Color::Red() : Tessel::Color::Green());
     }

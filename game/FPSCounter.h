@@ -1,7 +1,7 @@
 #pragma once
 // A frame-rate read-out for development: the average rate of each updateInterval window, with two
-// decimals, red below 30 frames per second and green from 30 up. With a toggleKey the read-out
-// starts hidden and the key shows and hides it.
+// decimals and "FPS" after it ("59.94 FPS"), red below 30 frames per second and green from 30 up. With a
+// toggleKey the read-out starts hidden and the key shows and hides it.
 
 #include "engine/Component.h"
 #include "engine/Input.h"

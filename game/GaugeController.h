@@ -1,8 +1,11 @@
 #pragma once
-// The aim gauge: a needle swinging over a half-dial during BeforeShot. The first frame the pointer
-// is held stops it; the needle's angle becomes the throw quality (1 upright, 0 at ±redZoneAngle,
-// about −0.409 at either end), which goes to the thrower. It slides in 1.5 s after the level
-// starts and out 1.5 s after the level ends.
+// The aim gauge: a needle swinging over a half-dial during BeforeShot. A press stops it; the needle's
+// angle becomes the throw quality (1 upright, 0 at ±redZoneAngle, about −0.409 at either end), which
+// goes to the thrower. It slides in 1.5 s after the level starts and out as the level ends.
+//
+// A press counts only while the gauge is fully on screen, so the player always sees the needle
+// they stop: a press (or hold) begun earlier is ignored. A press on a UI button belongs to the
+// button. A tap pressed and released within one frame counts like a hold.
 
 #include "engine/Object.h"
 #include "engine/Transform.h"
@@ -26,11 +29,21 @@ public:
     void Awake() override;
     void Update() override;
 
+    // The needle's position after one swing step of `deltaTime` from `progress` going `direction`,
+    // turning at either end; the direction it then goes is written back.
+    static float SwingStep(float progress, int& direction, float deltaTime);
+    // The throw quality of a needle at `progress`.
+    static float QualityAt(float progress);
+    // How much the quality changes over one swing step of `deltaTime` (away from the upright).
+    static float QualityStep(float deltaTime);
+
+    // Whether a press now stops the needle: on screen, aiming, not yet shot.
+    bool AcceptsPress() const;
     void Shoot();
     // The throw quality from the needle's current angle. The needle stops because wasShot is set,
     // not because of this call.
     float GetResultAndStopArrowMovement() const;
-    void Hide();  // starts HideWithDelay
+    void Hide();  // slides the gauge out of view at once, as the end screen comes up
 
     float Progress() const { return progress; }
     int Direction() const { return direction; }
@@ -38,13 +51,14 @@ public:
 
 private:
     Tessel::Routine Show();
-    Tessel::Routine HideWithDelay();
+    Tessel::Routine SlideOut();
     float HiddenY() const;
 
     float progress = 0;  // in [−1, 1]; the needle's angle is −progress × borderAngle
     int direction = 1;
     Tessel::Ref<Tessel::UIRect> rectTrans;
     bool wasShot = false;
+    bool shown = false;  // slid fully into view
 };
 
 }  // namespace Game

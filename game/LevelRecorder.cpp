@@ -46,15 +46,13 @@ void LevelRecorder::Begin(StateManager& manager) {
     level_.phases.push_back({manager.ActualGameState(), 0});
     aimingStart_.reset();
     finished_ = false;
-    manager.OnGameStateChange.AddListener([weak = weak_from_this()](GameState now, GameState) {
-        auto self = weak.lock();
-        if (!self || self->finished_) return;
+    manager.OnGameStateChange.AddListener(lifetime_.Token().Guard([this](GameState now, GameState) {
+        if (finished_) return;
         const double time = Tessel::Time::time();
-        self->level_.phases.push_back({now, time - self->levelStart_});
-        if (now == GameState::BeforeShot) self->aimingStart_ = time;
-        if (now == GameState::AfterShot && self->aimingStart_)
-            self->level_.releaseTime = time - *self->aimingStart_;
-    });
+        level_.phases.push_back({now, time - levelStart_});
+        if (now == GameState::BeforeShot) aimingStart_ = time;
+        if (now == GameState::AfterShot && aimingStart_) level_.releaseTime = time - *aimingStart_;
+    }));
 }
 
 void LevelRecorder::Finish(LevelOutcome outcome) {

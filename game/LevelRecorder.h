@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "engine/Input.h"
+#include "engine/Lifetime.h"
 #include "engine/Object.h"
 #include "game/LevelReport.h"
 #include "game/StateManager.h"
 
 namespace Game {
 
-class LevelRecorder : public std::enable_shared_from_this<LevelRecorder> {
+class LevelRecorder {
 public:
     using LevelFinished = std::function<void(const LevelReport&)>;
     // `levels`: finished levels after which the run quits; 0 plays on.
@@ -47,6 +48,7 @@ private:
     std::optional<double> aimingStart_;
     bool finished_ = false;
     std::size_t levelsBegun_ = 0;
+    Tessel::Lifetime lifetime_;  // the state managers' listeners end with the recorder
 };
 
 // Puts a recorder behind the engine's input source: each frame, the source is read, then the

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "engine/Application.h"
 #include "engine/Event.h"
@@ -47,6 +49,7 @@
 #include "game/StrengthPart.h"
 #include "game/StrengthUIController.h"
 #include "game/TextForVideoController.h"
+#include "game/ThrowerFigure.h"
 #include "game/ThrowingController.h"
 #include "game/UIWorldPositioner.h"
 #include "game/WinCameraRotator.h"
@@ -64,39 +67,38 @@ using Tessel::Vector3;
 
 const std::vector<LevelDefinition>& LevelDefinitions() {
     static const std::vector<LevelDefinition> levels{
-        {"Meadow",
-         14,
-         35,
-         0,
-         60,
-         4,
-         false,
-         false,
-         Scenery::Meadow,
-         {0.45f, 0.7f, 0.95f, 1},
-         {0.35f, 0.62f, 0.3f, 1}},
-        {"Quarry",
-         16,
-         30,
-         8,
-         80,
-         6,
-         true,
-         false,
-         Scenery::Quarry,
-         {0.95f, 0.75f, 0.5f, 1},
-         {0.72f, 0.62f, 0.48f, 1}},
-        {"Office",
-         12,
-         40,
-         -6,
-         50,
-         3,
-         false,
-         true,
-         Scenery::Office,
-         {0.82f, 0.84f, 0.88f, 1},
-         {0.3f, 0.36f, 0.5f, 1}},
+        {.name = "Meadow",
+         .strength = 14,
+         .launchPitch = 35,
+         .groundLength = 60,
+         .zeroLineDistance = 11.5f,
+         .scenery = Scenery::Meadow,
+         .sky = {0.45f, 0.7f, 0.95f, 1},
+         .ground = {0.35f, 0.62f, 0.3f, 1},
+         .outfit = {.top = {0.85f, 0.22f, 0.2f, 1}, .trousers = {0.2f, 0.28f, 0.5f, 1}}},
+        {.name = "Quarry",
+         .strength = 16,
+         .launchPitch = 30,
+         .launchYaw = 8,
+         .groundLength = 80,
+         .zeroLineDistance = 13.5f,
+         .withJumpCamera = true,
+         .scenery = Scenery::Quarry,
+         .sky = {0.95f, 0.75f, 0.5f, 1},
+         .ground = {0.72f, 0.62f, 0.48f, 1},
+         .outfit = {.top = {0.95f, 0.6f, 0.1f, 1}, .trousers = {0.35f, 0.3f, 0.25f, 1}}},
+        {.name = "Office",
+         .strength = 12,
+         .launchPitch = 40,
+         .launchYaw = -6,
+         .groundLength = 50,
+         .zeroLineDistance = 8.5f,
+         .withBoss = true,
+         .bossDistance = 11.5f,
+         .scenery = Scenery::Office,
+         .sky = {0.82f, 0.84f, 0.88f, 1},
+         .ground = {0.3f, 0.36f, 0.5f, 1},
+         .outfit = {.top = {0.92f, 0.92f, 0.95f, 1}, .trousers = {0.15f, 0.15f, 0.2f, 1}}},
     };
     return levels;
 }
@@ -104,7 +106,6 @@ const std::vector<LevelDefinition>& LevelDefinitions() {
 namespace {
 
 constexpr int segmentsPerHalf = 6;
-const Vector3 heldBagOffset{0, 1.9f, 0.3f};  // above the thrower's head, from its feet
 // The UI is laid out in units of this portrait screen; the canvas scales it to the screen's width.
 const Vector2 referenceScreen{1080, 1920};
 
@@ -192,26 +193,30 @@ const Color buttonTextColor{0.15f, 0.1f, 0.05f, 1};
 
 struct EndScreenLabels {
     const char* screenName;
-    const char* title;
     Color titleColor;
     const char* buttonName;
     const char* buttonLabel;
     Color tint;
 };
 
-// An end screen: a panel in the lower half (the body and its points float in the middle) with its
-// title, the distance reached and one button; `bind` sets up the button's click binding. Returns the
-// screen and the label that shows the distance.
-std::pair<GameObject*, Tessel::Text*> EndScreen(const EndScreenLabels& labels, Transform& canvas,
-                                                const std::function<void(Tessel::Button&)>& bind) {
+struct EndScreen {
+    GameObject* screen;
+    Tessel::Text* title;    // graded when the level ends
+    Tessel::Text* verdict;  // a line on how the throw went
+};
+
+// An end screen: a panel in the lower half (the body and its points float in the middle, the
+// distance at the top) with its title, a verdict and one button; `bind` sets up the button's click
+// binding.
+EndScreen BuildEndScreen(const EndScreenLabels& labels, Transform& canvas,
+                         const std::function<void(Tessel::Button&)>& bind) {
     GameObject& screen = FullScreen(labels.screenName, canvas, labels.tint);
     GameObject& panel = UIObject("Panel", screen.transform(), {0.5f, 0.3f}, {0.5f, 0.5f}, {920, 520}, {0, 0});
     AddImage(panel, panelColor).SetCornerRadius(40);
-    AddText(Centred("Title", panel.transform(), {880, 160}, {0, 150}), labels.title, 110,
-            Tessel::TextAlignment::Center, labels.titleColor)
-        .SetEffect(Tessel::TextEffect::Shadow, {0, 0, 0, 0.8f}, 5);
-    Tessel::Text& distance =
-        AddText(Centred("DistanceReached", panel.transform(), {880, 100}, {0, 20}), "", 60);
+    Tessel::Text& title = AddText(Centred("Title", panel.transform(), {880, 160}, {0, 150}), "", 110,
+                                  Tessel::TextAlignment::Center, labels.titleColor);
+    title.SetEffect(Tessel::TextEffect::Shadow, {0, 0, 0, 0.8f}, 5);
+    Tessel::Text& verdict = AddText(Centred("Verdict", panel.transform(), {880, 100}, {0, 20}), "", 56);
     // Anchored to the screen, not the panel, so that its place is known from the screen size alone.
     GameObject& button =
         UIObject(labels.buttonName, screen.transform(), {0.5f, 0.22f}, {0.5f, 0.5f}, {600, 170}, {0, 0});
@@ -219,16 +224,83 @@ std::pair<GameObject*, Tessel::Text*> EndScreen(const EndScreenLabels& labels, T
     bind(button.AddComponent<Tessel::Button>());
     AddText(Centred("Label", button.transform(), {600, 170}), labels.buttonLabel, 72,
             Tessel::TextAlignment::Center, buttonTextColor);
-    return {&screen, &distance};
+    return {&screen, &title, &verdict};
+}
+
+// Scene-side hooks an object's bindings hang on: its start, and each time it is shown.
+class LifecycleHooks : public Tessel::Component {
+public:
+    Tessel::Event<> OnStarted, OnShown;
+
+    void Start() override { OnStarted.Raise(); }
+    void OnEnable() override { OnShown.Raise(); }
+
+    // The hooks on `object`, added on first use.
+    static LifecycleHooks& Of(GameObject& object) {
+        if (auto* hooks = object.GetComponent<LifecycleHooks>()) return *hooks;
+        return object.AddComponent<LifecycleHooks>();
+    }
+};
+
+// Hints for the aim while the needle swings and takes a press, and Space as a press for keyboard
+// players.
+class AimingHelp : public Tessel::Component {
+public:
+    Tessel::Ref<GameObject> hint;
+
+    void Update() override {
+        GaugeController* gauge = GaugeController::Instance();
+        const bool waiting = gauge && gauge->AcceptsPress();
+        if (hint && hint->activeSelf() != waiting) hint->SetActive(waiting);
+        if (waiting && Tessel::Input::GetKeyDown(Tessel::KeyCode::Space)) gauge->Shoot();
+    }
+};
+
+// Esc leaves the game.
+class KeyboardShortcuts : public Tessel::Component {
+public:
+    void Update() override {
+        if (Tessel::Input::GetKeyDown(Tessel::KeyCode::Escape)) Tessel::Application::Quit();
+    }
+};
+
+// Two halves of lamps either side of the centre. The meter lights them from the outermost inwards
+// as it fills, so they warm from yellow to red in that order: the fuller, the hotter.
+StrengthUIController& BuildStrengthMeter(Transform& gauge) {
+    GameObject& meter = UIObject("StrengthMeter", gauge, {0.5f, 0}, {0.5f, 0}, {960, 56}, {0, 450});
+    constexpr float lampWidth = 62, pitch = 72, centreGap = 80;
+    constexpr int segments = 2 * segmentsPerHalf;
+    for (int i = 0; i < segments; ++i) {
+        // Index 0 is the leftmost lamp, segments - 1 the rightmost (the controller's order).
+        const int fromCentre = i < segmentsPerHalf ? segmentsPerHalf - 1 - i : i - segmentsPerHalf;
+        const float side = i < segmentsPerHalf ? -1.0f : 1.0f;
+        const float x = side * (centreGap / 2 + lampWidth / 2 + pitch * static_cast<float>(fromCentre));
+        GameObject& segment = Centred("Segment", meter.transform(), {lampWidth, 40}, {x, 0});
+        AddImage(segment, {0.25f, 0.25f, 0.3f, 0.9f}).SetCornerRadius(12);
+        GameObject& lit = Centred("Lit", segment.transform(), {lampWidth, 40});
+        const float heat = 1 - static_cast<float>(fromCentre) / (segmentsPerHalf - 1);
+        AddImage(lit, Color::Lerp(Color::Yellow(), Color::Red(), heat)).SetCornerRadius(12);
+        auto& part = segment.AddComponent<StrengthPart>();
+        part.enabledPart = &lit;
+        if (i == 0 || i == segments - 1)
+            part.particles = &segment.AddComponent<Tessel::ParticleEffect>(0.5f, true);
+    }
+    auto& controller = meter.AddComponent<StrengthUIController>();
+    controller.loadingTime = 2.5f;
+    // Fills quickly at first and slowly near the top, as a wind-up would.
+    controller.strengthGain = [](float level) { return 1.6f - level; };
+    return controller;
 }
 
 // The aim gauge: a half-dial whose coloured zones show how good a press at each needle angle is
 // (red gives nothing, yellow a fair throw, green a good one, the bright centre the best), and a
 // thin needle turning about its base.
-void BuildGauge(Transform& canvas, StrengthUIController& strengthUI) {
-    GameObject& gauge = UIObject("Gauge", canvas, {0.5f, 0}, {0.5f, 0}, {760, 420}, {0, 0});
-    AddImage(gauge, panelColor).SetCornerRadius(36);
-    GameObject& dial = UIObject("Dial", gauge.transform(), {0.5f, 0}, {0.5f, 0}, {680, 340}, {0, 40});
+void BuildGauge(Transform& canvas) {
+    // Tall enough to hold the strength meter above the dial, so that both slide in and out together.
+    GameObject& gauge = UIObject("Gauge", canvas, {0.5f, 0}, {0.5f, 0}, {960, 510}, {0, 0});
+    GameObject& panel = UIObject("GaugePanel", gauge.transform(), {0.5f, 0}, {0.5f, 0}, {760, 420}, {0, 0});
+    AddImage(panel, panelColor).SetCornerRadius(36);
+    GameObject& dial = UIObject("Dial", panel.transform(), {0.5f, 0}, {0.5f, 0}, {680, 340}, {0, 40});
 
     // The zones are symmetric about the upright: the best colour fills the dial, then each pair
     // of zones is laid over it from the two ends inwards, the outer pairs last.
@@ -257,34 +329,13 @@ void BuildGauge(Transform& canvas, StrengthUIController& strengthUI) {
     AddImage(Centred("Hub", arrow.transform(), {48, 48}, {0, -160}), Color::White());
     auto& controller = gauge.AddComponent<GaugeController>();
     controller.arrow = &arrow.transform();
-    controller.strengthUI = &strengthUI;
-}
-
-// Two halves of lamps either side of the centre, the outermost ones the hottest.
-StrengthUIController& BuildStrengthMeter(Transform& canvas) {
-    GameObject& meter = UIObject("StrengthMeter", canvas, {0.5f, 0}, {0.5f, 0}, {960, 56}, {0, 450});
-    constexpr float lampWidth = 62, pitch = 72, centreGap = 80;
-    constexpr int segments = 2 * segmentsPerHalf;
-    for (int i = 0; i < segments; ++i) {
-        // Index 0 is the leftmost lamp, segments - 1 the rightmost (the controller's order).
-        const int fromCentre = i < segmentsPerHalf ? segmentsPerHalf - 1 - i : i - segmentsPerHalf;
-        const float side = i < segmentsPerHalf ? -1.0f : 1.0f;
-        const float x = side * (centreGap / 2 + lampWidth / 2 + pitch * static_cast<float>(fromCentre));
-        GameObject& segment = Centred("Segment", meter.transform(), {lampWidth, 40}, {x, 0});
-        AddImage(segment, {0.25f, 0.25f, 0.3f, 0.9f}).SetCornerRadius(12);
-        GameObject& lit = Centred("Lit", segment.transform(), {lampWidth, 40});
-        const float heat = static_cast<float>(fromCentre) / (segmentsPerHalf - 1);
-        AddImage(lit, Color::Lerp(Color::Yellow(), Color::Red(), heat)).SetCornerRadius(12);
-        auto& part = segment.AddComponent<StrengthPart>();
-        part.enabledPart = &lit;
-        if (i == 0 || i == segments - 1)
-            part.particles = &segment.AddComponent<Tessel::ParticleEffect>(0.5f, true);
-    }
-    auto& controller = meter.AddComponent<StrengthUIController>();
-    controller.loadingTime = 2.5f;
-    // Fills quickly at first and slowly near the top, as a wind-up would.
-    controller.strengthGain = [](float level) { return 1.6f - level; };
-    return controller;
+    // Above the dial, sliding in and out with it.
+    controller.strengthUI = &BuildStrengthMeter(gauge.transform());
+    Tessel::Text& hint =
+        AddText(UIObject("AimHint", gauge.transform(), {0.5f, 0}, {0.5f, 0}, {1040, 90}, {0, 520}),
+                "Tap, click or press Space when the needle is upright", 36);
+    hint.SetEffect(Tessel::TextEffect::Outline, {0, 0, 0, 0.8f}, 3);
+    gauge.AddComponent<AimingHelp>().hint = &hint.gameObject();
 }
 
 void BuildHand(Transform& canvas, Tessel::Camera& uiCamera) {
@@ -371,8 +422,9 @@ void BuildSoundButton(Transform& canvas, SoundManager& sound) {
     AddText(onImage, "Sound", 44, Tessel::TextAlignment::Center);
     onImage.SetActive(on);
     GameObject& offImage = Centred("SoundOff", button.transform(), {200, 90});
-    AddImage(offImage, {0.35f, 0.35f, 0.35f, 1}).SetCornerRadius(18);
-    AddText(offImage, "Muted", 44, Tessel::TextAlignment::Center, Color::Gray());
+    // Off reads as plainly as on: white on a muted red, not grey on grey.
+    AddImage(offImage, {0.62f, 0.2f, 0.2f, 1}).SetCornerRadius(18);
+    AddText(offImage, "Muted", 44, Tessel::TextAlignment::Center);
     offImage.SetActive(!on);
     sound.soundOnImg = &onImage;
     sound.soundOffImg = &offImage;
@@ -466,41 +518,46 @@ void BindImpactSounds(Tessel::Rigidbody& body, Tessel::AudioSource& voice, Sound
         };
 }
 
-// Writes the distance the level ended with onto the end screens.
-void ShowDistanceReached(StateManager& state, DistanceController& distance,
-                         std::vector<Tessel::Ref<Tessel::Text>> labels) {
-    state.OnGameStateChange.AddPersistentListener(
-        [distance = Tessel::Ref<DistanceController>(&distance), labels,
-         separator = DecimalSeparator(Tessel::Application::systemLocale())](GameState now, GameState) {
-            if (now != GameState::Scores || !distance) return;
-            for (const auto& label : labels)
-                if (label)
-                    label->SetText("Distance: " + FormatFixed(distance->distance, 2, separator) + " m");
-        });
+struct Verdict {
+    std::string title, line;
+};
+
+// A won throw graded by its aim; a miss told by its cause.
+Verdict Judge(bool won, const ThrowingController& throwing) {
+    const std::optional<float> quality = throwing.ShotQuality();
+    if (won) {
+        const float aim = quality.value_or(0);
+        if (aim >= 0.9f) return {"Perfect throw!", "\u2605\u2605\u2605 Right on the upright"};
+        if (aim >= 0.6f) return {"Great throw!", "\u2605\u2605\u2606 Close to the upright"};
+        return {"Good throw", "\u2605\u2606\u2606 Aim nearer the upright"};
+    }
+    if (!quality) return {"Too slow!", "Press while the needle swings"};
+    if (*quality <= 0) return {"Missed!", "The needle was in the red"};
+    return {"Too short!", "Landed short of the line"};
 }
 
-// Hints for the aim while the needle swings, and Space as a press for keyboard players.
-class AimingHelp : public Tessel::Component {
-public:
-    Tessel::Ref<GameObject> hint;
+// Each end screen, as it shows, gives its verdict on the throw.
+void ShowVerdict(ThrowingController& throwing, const EndScreen& win, const EndScreen& fail) {
+    for (const auto& [screen, won] : {std::pair{win, true}, std::pair{fail, false}})
+        LifecycleHooks::Of(*screen.screen).OnShown +=
+            [throwing = Tessel::Ref<ThrowingController>(&throwing),
+             title = Tessel::Ref<Tessel::Text>(screen.title),
+             line = Tessel::Ref<Tessel::Text>(screen.verdict), won] {
+                if (!throwing || !title || !line) return;
+                const Verdict verdict = Judge(won, *throwing);
+                title->SetText(verdict.title);
+                line->SetText(verdict.line);
+            };
+}
 
-    void Update() override {
-        const bool aiming = StateManager::Instance()->ActualGameState() == GameState::BeforeShot;
-        GaugeController* gauge = GaugeController::Instance();
-        const bool waiting = aiming && gauge && !gauge->WasShot();
-        if (hint && hint->activeSelf() != waiting) hint->SetActive(waiting);
-        if (waiting && Tessel::Input::GetKeyDown(Tessel::KeyCode::Space)) gauge->Shoot();
-    }
-};
-
-// Scene-side hooks an object's bindings hang on: its start, and each time it is shown.
-class LifecycleHooks : public Tessel::Component {
-public:
-    Tessel::Event<> OnStarted, OnShown;
-
-    void Start() override { OnStarted.Raise(); }
-    void OnEnable() override { OnShown.Raise(); }
-};
+// The level's number and name at the top of the screen.
+void BuildLevelTitle(Transform& canvas, int number, const std::string& name) {
+    // Below the top row, clear of the distance read-out when it slides up there on a win.
+    GameObject& title = UIObject("LevelTitle", canvas, {0.5f, 1}, {0.5f, 1}, {460, 84}, {0, -206});
+    AddImage(title, panelColor).SetCornerRadius(30);
+    AddText(title, "Level " + std::to_string(number) + " \u00b7 " + name, 46)
+        .SetEffect(Tessel::TextEffect::Shadow, {0, 0, 0, 0.6f}, 3);
+}
 
 // A line across the course: raises OnPassed once, on the first frame the body (while it is in
 // play) is at or beyond the marker's distance.
@@ -522,10 +579,16 @@ private:
 };
 
 // Markers every five metres beyond the zero line, so that a throw's length can be read in flight.
+// Each line is laid as short opaque pieces: a long thin plane is drawn as two slivers split along
+// its diagonal, which rasterise apart and showed the line's two halves out of step (and a see-through
+// line was blended twice where they met).
 void BuildDistanceMarkers(const LevelDefinition& level, float groundEnd) {
+    constexpr float courseWidth = 24, piece = 2;
+    const Color line = Color::Lerp(level.ground, Color::White(), 0.5f);
     for (float at = level.zeroLineDistance + 5; at < groundEnd - 1; at += 5)
-        Shape("DistanceMarker", {0, 0.01f, at}, PrimitiveShape::Plane, {24, 1, 0.08f}, {1, 1, 1, 0.45f},
-              IDOfLayer::GroundForProjector);
+        for (float x = (piece - courseWidth) / 2; x < courseWidth / 2; x += piece)
+            Shape("DistanceMarker", {x, 0.01f, at}, PrimitiveShape::Plane, {piece, 1, 0.1f}, line,
+                  IDOfLayer::GroundForProjector);
 }
 
 // Scenery beside the course, out of the throws' way; crates are solid and knock when hit.
@@ -560,66 +623,83 @@ void BuildScenery(const LevelDefinition& level, float groundEnd) {
 
 }  // namespace
 
-void BuildLevel(const LevelDefinition& level) {
-    // Game root: the scene-wide controllers.
-    GameObject& root = GameObject::Create("GameController");
-    root.AddComponent<GameController>();
-    auto& state = root.AddComponent<StateManager>();
-    root.AddComponent<QualityController>();
-    SoundManager& sound = BuildSoundManager();
-    auto& endScreens = root.AddComponent<EndScreenController>();
-    auto& cameras = root.AddComponent<CameraChanger>();
+namespace {
 
-    // Ground, zero line and scenery.
+// What the level's builders hand each other: the scene-wide controllers first, then what the course
+// and the thrower add.
+struct LevelScene {
+    const LevelDefinition& level;
+    GameObject& root;
+    StateManager& state;
+    SoundManager& sound;
+    EndScreenController& endScreens;
+    CameraChanger& cameras;
+    Transform* pointZero = nullptr;
+    Transform* zeroLine = nullptr;
+    ThrowingController* throwing = nullptr;
+    Tessel::AudioSource* throwerVoice = nullptr;
+    Tessel::Rigidbody* bag = nullptr;
+    DistanceController* distance = nullptr;
+};
+
+// The ground, the zero line with the markers beyond it, and the scenery beside the course.
+void BuildCourse(LevelScene& scene) {
+    const LevelDefinition& level = scene.level;
     const float groundStart = -6;
     // Drawn as a plane, so that the lines on it show and shapes cast their shadows onto it; solid as
     // a slab a metre thick below it.
-    Shape("Ground", {0, 0, groundStart + level.groundLength / 2}, PrimitiveShape::Plane,
-          {24, 1, level.groundLength}, level.ground, IDOfLayer::Ground)
+    const Vector3 groundCentre{0, 0, groundStart + level.groundLength / 2};
+    Shape("Ground", groundCentre, PrimitiveShape::Plane, {24, 1, level.groundLength}, level.ground,
+          IDOfLayer::Ground)
         .AddComponent<Tessel::BoxCollider>(Vector3{24, 1, level.groundLength}, Vector3{0, -0.5f, 0})
         .SetMaterial({0.9f, 0.05f});
-    GameObject& pointZero = WorldObject("PointZero", {0, 0, 0});
-    GameObject& zeroLine = Shape("ZeroLine", {0, 0.02f, level.zeroLineDistance}, PrimitiveShape::Plane,
-                                 {24, 1, 0.4f}, Color::White(), IDOfLayer::GroundForProjector);
+    // The same ground turned a quarter just below it: its diagonal crosses the top one's, so the
+    // pixels the two halves of the top plane leave uncovered along theirs show ground, not sky.
+    Shape("GroundUnderlay", groundCentre - Vector3{0, 0.005f, 0}, PrimitiveShape::Plane,
+          {level.groundLength, 1, 24}, level.ground)
+        .transform()
+        .SetLocalEulerAngles({0, 90, 0});
+    scene.pointZero = &WorldObject("PointZero", {0, 0, 0}).transform();
+    scene.zeroLine = &Shape("ZeroLine", {0, 0.02f, level.zeroLineDistance}, PrimitiveShape::Plane,
+                            {24, 1, 0.4f}, Color::White(), IDOfLayer::GroundForProjector)
+                          .transform();
     const float groundEnd = groundStart + level.groundLength;
     BuildDistanceMarkers(level, groundEnd);
     BuildScenery(level, groundEnd);
     Shape("Sign", {6, 3, level.groundLength * 0.6f}, PrimitiveShape::Box, {2, 2, 0.2f}, Color::Yellow())
         .AddComponent<RotateMe>();
+}
 
-    // The thrower, the held body and the launch direction.
-    GameObject& thrower = Shape("Thrower", {0, 0.9f, 0}, PrimitiveShape::Capsule, {0.6f, 1.8f, 0.6f},
-                                {0.2f, 0.4f, 0.9f, 1}, IDOfLayer::Character);
-    auto& animator = thrower.AddComponent<Tessel::Animator>();
-    auto& throwerVoice = thrower.AddComponent<Tessel::AudioSource>();
-    throwerVoice.SetPlayOnAwake(false);
-    throwerVoice.SetOutputAudioMixerGroup(sound.mixerGroup);
-    GameObject& heldBag =
-        Shape("HeldBag", heldBagOffset - Vector3{0, 0.9f, 0}, PrimitiveShape::Box, {0.5f, 0.35f, 0.7f},
-              {0.6f, 0.4f, 0.2f, 1}, IDOfLayer::Character, &thrower.transform());
+// The thrower in the level's outfit, the body it holds and throws, the launch direction and the
+// win's confetti.
+void BuildThrower(LevelScene& scene) {
+    const LevelDefinition& level = scene.level;
+    // A round sack: it rolls out after landing by an amount that grows with its speed, so that a
+    // better throw always ends further (a box's tumble would depend on how it happens to land).
+    const float bagRadius = 0.22f;
+    const Vector3 bagSize{2 * bagRadius, 1.7f * bagRadius, 2 * bagRadius};
+    const Color bagColor{0.6f, 0.4f, 0.2f, 1};
+    const ThrowerFigure figure = BuildThrowerFigure({0, 0, 0}, level.outfit, bagSize, bagColor);
+    GameObject& thrower = *figure.root;
+    auto& voice = thrower.AddComponent<Tessel::AudioSource>();
+    voice.SetPlayOnAwake(false);
+    voice.SetOutputAudioMixerGroup(scene.sound.mixerGroup);
     GameObject& direction =
         WorldObject("ThrowingDirection", {0, 0, 0}, IDOfLayer::Default, &thrower.transform());
     direction.transform().SetLocalEulerAngles({-level.launchPitch, level.launchYaw, 0});
-    std::vector<Tessel::Ref<GameObject>> dresses;
-    const Color outfits[] = {{0.9f, 0.2f, 0.2f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.9f, 0.9f, 0.9f, 1}};
-    for (const Color& outfit : outfits) {
-        GameObject& dress = Shape("Dress", {0, 0.2f, 0}, PrimitiveShape::Box, {0.65f, 0.5f, 0.65f}, outfit,
-                                  IDOfLayer::Character, &thrower.transform());
-        dress.SetActive(dresses.empty());
-        dresses.emplace_back(&dress);
-    }
 
-    GameObject& bagObject = Shape("Bag", heldBagOffset, PrimitiveShape::Box, {0.5f, 0.35f, 0.7f},
-                                  {0.6f, 0.4f, 0.2f, 1}, IDOfLayer::Crate);
-    bagObject.AddComponent<Tessel::BoxCollider>(Vector3{0.5f, 0.35f, 0.7f}).SetMaterial({0.9f, 0.05f});
+    // Where the figure holds it at the release; it is put at the hands then.
+    GameObject& bagObject =
+        Shape("Bag", {0, 2.1f, 0.3f}, PrimitiveShape::Sphere, bagSize, bagColor, IDOfLayer::Crate);
+    bagObject.AddComponent<Tessel::SphereCollider>(bagRadius).SetMaterial({0.9f, 0.05f});
     auto& bag = bagObject.AddComponent<Tessel::Rigidbody>();
     bag.SetMass(2);
     bag.SetDrag(0.05f);
-    bag.SetAngularDrag(0.8f);
+    bag.SetAngularDrag(8);
     auto& bagVoice = bagObject.AddComponent<Tessel::AudioSource>();
     bagVoice.SetPlayOnAwake(false);
-    bagVoice.SetOutputAudioMixerGroup(sound.mixerGroup);
-    BindImpactSounds(bag, bagVoice, sound);
+    bagVoice.SetOutputAudioMixerGroup(scene.sound.mixerGroup);
+    BindImpactSounds(bag, bagVoice, scene.sound);
 
     std::vector<Tessel::Ref<Tessel::ParticleEffect>> confetti;
     for (float side : {-3.0f, 3.0f})
@@ -627,94 +707,174 @@ void BuildLevel(const LevelDefinition& level) {
                                    .AddComponent<Tessel::ParticleEffect>(2.0f));
 
     auto& throwing = thrower.AddComponent<ThrowingController>();
-    throwing.playerAnimator = &animator;
+    throwing.playerAnimator = figure.animator;
     throwing.bag = &bag;
-    throwing.animatedBag = &heldBag;
+    throwing.animatedBag = figure.heldBag;
     throwing.throwingDirection = &direction.transform();
     throwing.strength = level.strength;
     throwing.winThrowFX = confetti;
-    throwing.dresses = dresses;
+    throwing.dresses = figure.dresses;
     // The stored outfit is put on as the level starts.
-    thrower.AddComponent<LifecycleHooks>().OnStarted +=
-        [throwing = Tessel::Ref<ThrowingController>(&throwing)] {
-            if (throwing) throwing->ChooseDress();
-        };
+    LifecycleHooks::Of(thrower).OnStarted += [throwing = Tessel::Ref<ThrowingController>(&throwing)] {
+        if (throwing) throwing->ChooseDress();
+    };
+    scene.throwing = &throwing;
+    scene.throwerVoice = &voice;
+    scene.bag = &bag;
+}
 
-    // Cameras: the real one with its brain, the virtual ones the changer switches between. While
-    // aiming and in flight they stand behind the thrower and look down the course past the zero line,
-    // so that a portrait screen shows the thrower just above the gauge, the flight up the screen and
-    // the landing in the middle.
+// The office where good throws come down: the boss the body can strike, its physics version, the
+// ceiling, and the office camera filming it from its front corner, under the ceiling.
+void BuildBossOffice(LevelScene& scene, Tessel::VirtualCamera& bossOffice) {
+    CameraChanger& cameras = scene.cameras;
+    const Vector3 office{-1.2f, 0, scene.level.zeroLineDistance + scene.level.bossDistance};
+    const Vector3 bossSize{0.7f, 1.8f, 0.7f};
+    GameObject& animatedBoss = Shape("AnimatedBoss", office + Vector3{0, 0.9f, 0}, PrimitiveShape::Capsule,
+                                     bossSize, {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
+    GameObject& rigidbodyBoss = Shape("RigidbodyBoss", office + Vector3{0, 0.9f, 0}, PrimitiveShape::Box,
+                                      bossSize, {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
+    rigidbodyBoss.AddComponent<Tessel::BoxCollider>(bossSize);
+    rigidbodyBoss.AddComponent<Tessel::Rigidbody>().SetMass(80);
+    rigidbodyBoss.SetActive(false);
+    cameras.animatedBoss = &animatedBoss;
+    cameras.rigidbodyBoss = &rigidbodyBoss;
+    // The body striking the boss cuts to the office, once.
+    scene.bag->OnCollisionEnter +=
+        [director = Tessel::Ref<CameraChanger>(&cameras), boss = Tessel::Ref<GameObject>(&rigidbodyBoss),
+         cut = std::make_shared<bool>(false)](const Tessel::Collision& hit) {
+            if (*cut || !director || !boss || hit.gameObject != boss.Get()) return;
+            *cut = true;
+            director->SetBossOfficeCamera();
+        };
+    cameras.officeCeiling =
+        &Shape("OfficeCeiling", office + Vector3{0, 4, 0}, PrimitiveShape::Box, {6, 0.2f, 6}, Color::Gray());
+    bossOffice.transform().SetPosition(office + Vector3{4, 2.5f, -4});
+    bossOffice.SetLookAt(&rigidbodyBoss.transform());
+    cameras.bossOfficeCameraEaseTime = 1;  // a cut quick enough to arrive before the body comes to rest
+}
+
+// The real camera with its brain and the virtual ones the changer switches between. While aiming and
+// in flight they stand behind the thrower and look down the course past the zero line, so that a
+// portrait screen shows the thrower just above the gauge, the flight up the screen and the landing
+// in the middle.
+void BuildCameras(LevelScene& scene) {
+    const LevelDefinition& level = scene.level;
+    CameraChanger& cameras = scene.cameras;
+    Transform& thrower = scene.throwing->transform();
+    Transform& bag = scene.bag->transform();
     GameObject& mainCamera = WorldObject("Main Camera", {0, 3, -8});
     mainCamera.SetTag("MainCamera");
     auto& camera = mainCamera.AddComponent<Tessel::Camera>();
     camera.SetCullingMask(~(1u << IDOfLayer::UI));
     camera.SetBackgroundColor(level.sky);
     mainCamera.AddComponent<Tessel::CameraBrain>();
-    Transform& bagTransform = bagObject.transform();
     cameras.camera = &camera;
-    GameObject& landingArea = WorldObject("LandingArea", {0, 0, level.zeroLineDistance + 7});
+    GameObject& landingArea = WorldObject("LandingArea", {0, 0, level.zeroLineDistance + 4});
+    // The intro looks the thrower in the face from the front right.
+    GameObject& face = WorldObject("ThrowerFace", {0, 1.4f, 0}, IDOfLayer::Default, &thrower);
     cameras.aimingStartCamera =
-        &VirtualCameraAt("CM AimingStart", {3.5f, 2.2f, 3.5f}, &thrower.transform(), introCameraPriority);
-    cameras.aimingCamera = &VirtualCameraAt("CM Aiming", {1.5f, 6, -10}, &landingArea.transform());
-    cameras.runCamera = &VirtualCameraAt("CM Run", {2, 6.5f, -11}, &landingArea.transform());
-    auto& win = VirtualCameraAt("CM Win", {0, 0, 0}, &bagTransform);
-    win.SetFollow(&bagTransform);
+        &VirtualCameraAt("CM AimingStart", {2.6f, 1.9f, 3.4f}, &face.transform(), introCameraPriority);
+    cameras.aimingCamera = &VirtualCameraAt("CM Aiming", {0.5f, 2.6f, -7.5f}, &landingArea.transform());
+    cameras.runCamera = &VirtualCameraAt("CM Run", {2, 6.5f, -9}, &landingArea.transform());
+    auto& win = VirtualCameraAt("CM Win", {0, 0, 0}, &bag);
+    win.SetFollow(&bag);
     win.SetFollowOffset({0, 5, -9});
     win.gameObject().AddComponent<Tessel::OrbitalFollow>();
     auto& rotator = win.gameObject().AddComponent<WinCameraRotator>();
     rotator.speed = 30;  // set playing when the camera goes live, so that the orbit starts behind the body
     cameras.winCamera = &win;
-    const Tessel::Ref<CameraChanger> director(&cameras);
-    cameras.failCamera = &VirtualCameraAt("CM Fail", {-7, 5, level.zeroLineDistance - 4}, &bagTransform);
-    auto& bossOffice = VirtualCameraAt("CM BossOffice", {8, 3, 0}, &thrower.transform());
+    cameras.failCamera = &VirtualCameraAt("CM Fail", {-7, 5, level.zeroLineDistance - 4}, &bag);
+    auto& bossOffice = VirtualCameraAt("CM BossOffice", {8, 3, 0}, &thrower);
     cameras.bossOfficeCamera = &bossOffice;
+    const Tessel::Ref<CameraChanger> director(&cameras);
     if (level.withJumpCamera) {
-        cameras.jumpCamera = &VirtualCameraAt("CM Jump", {0, 6, -3}, &bagTransform);
+        cameras.jumpCamera = &VirtualCameraAt("CM Jump", {0, 6, -3}, &bag);
         // The jump shot takes over as the body flies over the zero line.
         auto& marker = WorldObject("JumpMarker", {0, 0, level.zeroLineDistance}).AddComponent<CourseMarker>();
-        marker.body = &bagTransform;
+        marker.body = &bag;
         marker.OnPassed += [director] {
             if (director) director->SetJumpCamera();
         };
     }
-    if (level.withBoss) {
-        // The office stands on the course where good throws come down, so that the body can strike
-        // the boss; the office camera films it from its front corner, under the ceiling.
-        const Vector3 office{-1.2f, 0, level.zeroLineDistance + 9};
-        GameObject& animatedBoss =
-            Shape("AnimatedBoss", office + Vector3{0, 0.9f, 0}, PrimitiveShape::Capsule, {0.7f, 1.8f, 0.7f},
-                  {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
-        GameObject& rigidbodyBoss = Shape("RigidbodyBoss", office + Vector3{0, 0.9f, 0}, PrimitiveShape::Box,
-                                          {0.7f, 1.8f, 0.7f}, {0.3f, 0.3f, 0.3f, 1}, IDOfLayer::Character);
-        rigidbodyBoss.AddComponent<Tessel::BoxCollider>(Vector3{0.7f, 1.8f, 0.7f});
-        rigidbodyBoss.AddComponent<Tessel::Rigidbody>().SetMass(80);
-        rigidbodyBoss.SetActive(false);
-        cameras.animatedBoss = &animatedBoss;
-        cameras.rigidbodyBoss = &rigidbodyBoss;
-        // The body striking the boss cuts to the office, once.
-        bag.OnCollisionEnter += [director, boss = Tessel::Ref<GameObject>(&rigidbodyBoss),
-                                 cut = std::make_shared<bool>(false)](const Tessel::Collision& hit) {
-            if (*cut || !director || !boss || hit.gameObject != boss.Get()) return;
-            *cut = true;
-            director->SetBossOfficeCamera();
-        };
-        cameras.officeCeiling = &Shape("OfficeCeiling", office + Vector3{0, 4, 0}, PrimitiveShape::Box,
-                                       {6, 0.2f, 6}, Color::Gray());
-        bossOffice.transform().SetPosition(office + Vector3{4, 2.5f, -4});
-        bossOffice.SetLookAt(&rigidbodyBoss.transform());
-        cameras.bossOfficeCameraEaseTime = 1;  // a cut quick enough to arrive before the body comes to rest
-    }
+    if (level.withBoss) BuildBossOffice(scene, bossOffice);
 
-    // The UI: an overlay canvas scaled from the reference screen, and the camera the hand maps the
-    // pointer through (in screen pixels).
-    const float width = static_cast<float>(Tessel::Engine::Current()->Options().screenWidth);
-    const float height = static_cast<float>(Tessel::Engine::Current()->Options().screenHeight);
-    GameObject& uiCameraObject = WorldObject("UI Camera", {width / 2, height / 2, -10});
+    // The win screen is filmed by the win camera, orbiting the body from the moment it takes over.
+    // Only a showing in Scores counts, not one as the level is built.
+    LifecycleHooks::Of(*scene.endScreens.winScreen).OnShown +=
+        [director, rotator = Tessel::Ref<WinCameraRotator>(&rotator),
+         phase = Tessel::Ref<StateManager>(&scene.state)] {
+            if (!director || !phase || phase->ActualGameState() != GameState::Scores) return;
+            director->SetWinCamera();
+            if (rotator) rotator->playing = true;
+        };
+}
+
+// The UI camera the hand maps the pointer through: world units are screen pixels, whatever size
+// the screen has now.
+class ScreenPixelCamera : public Tessel::Component {
+public:
+    void Awake() override { Fit(); }
+    void LateUpdate() override { Fit(); }
+
+private:
+    void Fit() {
+        const auto width = static_cast<float>(Tessel::Screen::width());
+        const auto height = static_cast<float>(Tessel::Screen::height());
+        transform().SetPosition({width / 2, height / 2, -10});
+        if (auto* camera = GetComponent<Tessel::Camera>()) camera->SetOrthographicSize(height / 2);
+    }
+};
+
+// The end screens, bound to their jumps; the read-out of the distance over them; the verdict each
+// screen gives when the level ends.
+void BuildEndScreens(LevelScene& scene, Transform& canvas) {
+    const Tessel::Ref<EndScreenController> end(&scene.endScreens);
+    const Tessel::Ref<SoundManager> clicks(&scene.sound);
+    const auto bindJump = [end, clicks](void (EndScreenController::*jump)()) {
+        return [end, clicks, jump](Tessel::Button& button) {
+            button.onClick().AddPersistentListener([end, clicks, jump] {
+                if (clicks) clicks->PlayClickSound();
+                if (end) (end.Get()->*jump)();
+            });
+        };
+    };
+    const EndScreen win = BuildEndScreen({.screenName = "WinScreen",
+                                          .titleColor = {1, 0.85f, 0.3f, 1},
+                                          .buttonName = "NextLevelButton",
+                                          .buttonLabel = "Next level",
+                                          .tint = {0.1f, 0.35f, 0.1f, 0.55f}},
+                                         canvas, bindJump(&EndScreenController::NextLevel));
+    const EndScreen fail = BuildEndScreen({.screenName = "FailScreen",
+                                           .titleColor = {1, 0.5f, 0.45f, 1},
+                                           .buttonName = "RestartButton",
+                                           .buttonLabel = "Try again",
+                                           .tint = {0.4f, 0.1f, 0.1f, 0.55f}},
+                                          canvas, bindJump(&EndScreenController::RestartLevel));
+    scene.endScreens.winScreen = win.screen;
+    scene.endScreens.failScreen = fail.screen;
+    ShowVerdict(*scene.throwing, win, fail);
+
+    // Over the end screens; between the coin panel and the sound switch when it slides up to the top
+    // on a win.
+    GameObject& readOut = UIObject("Distance", canvas, {0.5f, 1}, {0.5f, 1}, {440, 200}, {0, -300});
+    auto& label = AddText(readOut, "", 72, Tessel::TextAlignment::Center, {1, 0.95f, 0.6f, 1});
+    label.SetEffect(Tessel::TextEffect::Outline, {0.1f, 0.1f, 0.15f, 0.9f}, 4);
+    auto& distance = readOut.AddComponent<DistanceController>();
+    distance.distanceText = &label;
+    distance.projectile = &scene.bag->transform();
+    distance.pointZero = scene.pointZero;
+    distance.pointZeroLine = scene.zeroLine;
+    scene.distance = &distance;
+}
+
+// The overlay canvas scaled from the reference screen with everything the player reads and presses.
+void BuildInterface(LevelScene& scene, int levelNumber) {
+    GameObject& uiCameraObject = WorldObject("UI Camera", {0, 0, -10});
     auto& uiCamera = uiCameraObject.AddComponent<Tessel::Camera>();
     uiCamera.SetOrthographic(true);
-    uiCamera.SetOrthographicSize(height / 2);
     uiCamera.SetCullingMask(1u << IDOfLayer::UI);
     uiCamera.SetDepth(1);
+    uiCameraObject.AddComponent<ScreenPixelCamera>();
 
     GameObject& canvasObject = GameObject::Create("Canvas");
     canvasObject.SetLayer(IDOfLayer::UI);
@@ -725,67 +885,40 @@ void BuildLevel(const LevelDefinition& level) {
     uiCanvas.SetReferenceResolution(referenceScreen);
     uiCanvas.SetScreenMatchMode(Tessel::ScreenMatchMode::Expand);
     Transform& canvas = canvasObject.transform();
-    Tessel::Text& hint = AddText(UIObject("AimHint", canvas, {0.5f, 0}, {0.5f, 0}, {1040, 90}, {0, 520}),
-                                 "Tap, click or press Space when the needle is upright", 36);
-    hint.SetEffect(Tessel::TextEffect::Outline, {0, 0, 0, 0.8f}, 3);
-    root.AddComponent<AimingHelp>().hint = &hint.gameObject();
-
-    StrengthUIController& strengthUI = BuildStrengthMeter(canvas);
-    BuildGauge(canvas, strengthUI);
-
-    const Tessel::Ref<EndScreenController> end(&endScreens);
-    const Tessel::Ref<SoundManager> clicks(&sound);
-    const auto bindJump = [end, clicks](void (EndScreenController::*jump)()) {
-        return [end, clicks, jump](Tessel::Button& button) {
-            button.onClick().AddPersistentListener([end, clicks, jump] {
-                if (clicks) clicks->PlayClickSound();
-                if (end) (end.Get()->*jump)();
-            });
-        };
-    };
-    const auto [winScreen, winDistance] = EndScreen({"WinScreen",
-                                                     "Great throw!",
-                                                     {1, 0.85f, 0.3f, 1},
-                                                     "NextLevelButton",
-                                                     "Next level",
-                                                     {0.1f, 0.35f, 0.1f, 0.55f}},
-                                                    canvas, bindJump(&EndScreenController::NextLevel));
-    const auto [failScreen, failDistance] = EndScreen({"FailScreen",
-                                                       "Missed!",
-                                                       {1, 0.5f, 0.45f, 1},
-                                                       "RestartButton",
-                                                       "Try again",
-                                                       {0.4f, 0.1f, 0.1f, 0.55f}},
-                                                      canvas, bindJump(&EndScreenController::RestartLevel));
-    endScreens.winScreen = winScreen;
-    // The win screen is filmed by the win camera, orbiting the body from the moment it takes over.
-    // Only a showing in Scores counts, not one as the level is built.
-    winScreen->AddComponent<LifecycleHooks>().OnShown +=
-        [director, rotator = Tessel::Ref<WinCameraRotator>(&rotator),
-         phase = Tessel::Ref<StateManager>(&state)] {
-            if (!director || !phase || phase->ActualGameState() != GameState::Scores) return;
-            director->SetWinCamera();
-            if (rotator) rotator->playing = true;
-        };
-    endScreens.failScreen = failScreen;
-    // Over the end screens; between the coin panel and the sound switch when it slides up to the top
-    // on a win.
-    GameObject& readOut = UIObject("Distance", canvas, {0.5f, 1}, {0.5f, 1}, {440, 200}, {0, -300});
-    auto& label = AddText(readOut, "", 72, Tessel::TextAlignment::Center, {1, 0.95f, 0.6f, 1});
-    label.SetEffect(Tessel::TextEffect::Outline, {0.1f, 0.1f, 0.15f, 0.9f}, 4);
-    auto& distance = readOut.AddComponent<DistanceController>();
-    distance.distanceText = &label;
-    distance.projectile = &bagTransform;
-    distance.pointZero = &pointZero.transform();
-    distance.pointZeroLine = &zeroLine.transform();
-
-    ShowDistanceReached(state, distance, {winDistance, failDistance});
+    BuildLevelTitle(canvas, levelNumber, scene.level.name);
+    BuildGauge(canvas);
+    BuildEndScreens(scene, canvas);
     // Drawn over the end screens.
-    GUIController& gui = BuildScoreFeedback(root, canvas, uiCamera);
-    BuildSoundButton(canvas, sound);
+    GUIController& gui = BuildScoreFeedback(scene.root, canvas, uiCamera);
+    BuildSoundButton(canvas, scene.sound);
     BuildCaptureAids(canvas);
-    BindPhaseFeedback(state, sound, gui, throwerVoice, bag, distance, level.name);
+    BindPhaseFeedback(scene.state, scene.sound, gui, *scene.throwerVoice, *scene.bag, *scene.distance,
+                      scene.level.name);
     BuildHand(canvas, uiCamera);
+}
+
+}  // namespace
+
+void BuildLevel(const LevelDefinition& level, int levelNumber) {
+    // Game root: the scene-wide controllers.
+    GameObject& root = GameObject::Create("GameController");
+    root.AddComponent<GameController>();
+    auto& state = root.AddComponent<StateManager>();
+    root.AddComponent<QualityController>();
+    root.AddComponent<KeyboardShortcuts>();
+    SoundManager& sound = BuildSoundManager();
+    auto& endScreens = root.AddComponent<EndScreenController>();
+    auto& cameras = root.AddComponent<CameraChanger>();
+    LevelScene scene{.level = level,
+                     .root = root,
+                     .state = state,
+                     .sound = sound,
+                     .endScreens = endScreens,
+                     .cameras = cameras};
+    BuildCourse(scene);
+    BuildThrower(scene);
+    BuildInterface(scene, levelNumber);
+    BuildCameras(scene);
 }
 
 void AddLevelScenes(Tessel::Engine& engine) {
@@ -793,8 +926,9 @@ void AddLevelScenes(Tessel::Engine& engine) {
     Tessel::TweenSystem::Get();
     Tessel::UIInputSystem::Get();
     Tessel::VisibilitySystem::Get();
+    int number = 0;
     for (const LevelDefinition& level : LevelDefinitions())
-        engine.AddScene(level.name, [&level](Tessel::Scene&) { BuildLevel(level); });
+        engine.AddScene(level.name, [&level, n = ++number](Tessel::Scene&) { BuildLevel(level, n); });
 }
 
 }  // namespace Game

@@ -26,6 +26,7 @@ void ThrowingController::SetStartTime(GameState newState, GameState lastState) {
 }
 
 void ThrowingController::Shoot(float force) {
+    shotQuality = force;
     if (force > 0) {
         finishTime = (strongThrowTime - 2) * force + 2;
         throwForce = 0.5f * force + 0.5f;
@@ -54,13 +55,14 @@ void ThrowingController::Update() {
     if (state.ActualGameState() != GameState::BeforeShot && state.ActualGameState() != GameState::AfterShot)
         return;
 
-    if (isFlying && DistanceController::Instance()->distance > 0 && !wasFinished &&
-        bag->velocity().SqrMagnitude() <= 0.001f) {
-        for (const auto& effect : winThrowFX)
-            if (effect) effect->Play();
+    if (isFlying && !wasFinished && bag->velocity().SqrMagnitude() <= 0.001f) {
         wasFinished = true;
-        EndScreenController::Instance()->FinishWithDelay(true, 2);
-        playerAnimator->SetBool("win", true);
+        const bool beyondTheLine = DistanceController::Instance()->distance > 0;
+        if (beyondTheLine)
+            for (const auto& effect : winThrowFX)
+                if (effect) effect->Play();
+        EndScreenController::Instance()->FinishWithDelay(beyondTheLine, 2);
+        playerAnimator->SetBool(beyondTheLine ? "win" : "failThrow", true);
         CameraChanger::Instance()->SetFailCamera();
     }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The thrower's timed wind-up. The gauge's quality sets when the body is released (2 + 3 × quality
 // seconds into the wind-up) and how fast (strength × (0.5 + 0.5 × quality)); the thrower then
-// decides the level's end: a win once the body rests beyond the zero line, a fail on a bad aim or
-// when nothing was thrown within strongThrowTime. R restarts the level.
+// decides the level's end: a win once the body rests beyond the zero line, a fail on a bad aim, when
+// nothing was thrown within strongThrowTime, or once the body rests short of the line (then
+// "failThrow" is set too, and the fail screen follows 2 s later, as after a bad aim). R restarts
+// the level.
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -46,6 +49,8 @@ public:
     void ChooseDress();
 
     float FinishTime() const { return finishTime; }
+    // The quality the gauge shot with; empty until a shot.
+    std::optional<float> ShotQuality() const { return shotQuality; }
     float ThrowForce() const { return throwForce; }
     bool WasThrown() const { return wasThrown; }
     bool IsFlying() const { return isFlying; }
@@ -58,6 +63,7 @@ private:
     bool isFlying = false;
     bool wasFinished = false;
     float throwForce = 0;
+    std::optional<float> shotQuality;
 };
 
 }  // namespace Game

@@ -38,7 +38,10 @@ void UIWorldPositioner::SetPoints(int points) {
     text->SetText("<sprite=0>" + std::to_string(points));
     Tessel::Transform& label = text->transform();
     label.SetLocalScale(Tessel::Vector3::One());
-    Tessel::Tween::Scale(label, 1.5f, 0.5f).SetEase(Tessel::Ease::OutElastic);
+    // A shake that swells to 1.5 and settles back at rest: there and back in 0.5 s.
+    Tessel::Tween::Scale(label, 1.5f, 0.25f)
+        .SetEase(Tessel::Ease::OutBack)
+        .SetLoops(2, Tessel::LoopType::Yoyo);
     Tessel::Tween::LocalMove(label, {0, 100, 0}, 1);
     text->SetAlpha(1);
     Tessel::Tween::Fade(*text, 0, 0.5f).SetDelay(0.5f);

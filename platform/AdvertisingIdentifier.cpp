@@ -28,8 +28,7 @@ std::shared_ptr<AdvertisingIdentifierSource> AdvertisingIdentifier::SetSource(
 bool ProfileAdvertisingIdentifierSource::Request(AdvertisingIdentifierCallback callback) {
     if (!profile_.identifierRequestSupported) return false;
     // The answer always comes later than the request, as it does on the phone.
-    double delay = profile_.identifierAnswerDelaySeconds;
-    (delay > 0 ? Tessel::Task<>::Delay(delay) : Tessel::Task<>::NextFrame())
+    Tessel::Task<>::Later(profile_.identifierAnswerDelaySeconds, Tessel::Clock::Realtime)
         .Then([callback = std::move(callback), id = profile_.advertisingIdentifier,
                tracking = profile_.trackingAllowed](const Tessel::Task<>&) { callback(id, tracking, {}); });
     return true;

@@ -9,8 +9,8 @@
 #include "engine/DebugLog.h"
 #include "engine/Messages.h"
 #include "platform/DesktopJavaClasses.h"
-#include "platform/JavaClassRegistry.h"
 #include "platform/PluginSettings.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 

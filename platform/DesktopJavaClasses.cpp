@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "platform/JavaClassRegistry.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/DeviceProfile.h"
-#include "platform/JavaImpl.h"
+#include "platform/bridge/JavaImpl.h"
 
 namespace Platform {
 

@@ -3,105 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <initializer_list>
 #include <mutex>
 #include <regex>
 
-#include "engine/DebugLog.h"
+#include "platform/ProfileReader.h"
 
 namespace Platform {
 
 namespace {
 
 using nlohmann::json;
-
-enum class Kind { String, Integer, Number, Boolean, Array, Object };
-
-std::string_view KindName(Kind kind) {
-    switch (kind) {
-        case Kind::String:
-            return "a string";
-        case Kind::Integer:
-            return "an integer";
-        case Kind::Number:
-            return "a number";
-        case Kind::Boolean:
-            return "a boolean";
-        case Kind::Array:
-            return "an array";
-        case Kind::Object:
-            return "an object";
-    }
-    return "?";
-}
-
-bool IsKind(const json& value, Kind kind) {
-    switch (kind) {
-        case Kind::String:
-            return value.is_string();
-        case Kind::Integer:
-            return value.is_number_integer();
-        case Kind::Number:
-            return value.is_number();
-        case Kind::Boolean:
-            return value.is_boolean();
-        case Kind::Array:
-            return value.is_array();
-        case Kind::Object:
-            return value.is_object();
-    }
-    return false;
-}
-
-// "string \"wide\"", "number 1080.5", "array": the type, and the value where it is short.
-std::string Describe(const json& value) {
-    std::string text = value.type_name();
-    if (value.is_primitive() && !value.is_null()) text += " " + value.dump();
-    return text;
-}
-
-// Reads one profile file, naming the file and the dotted field in every error.
-class ProfileReader {
-public:
-    explicit ProfileReader(std::string file) : file_(std::move(file)) {}
-
-    [[noreturn]] void Fail(std::string_view problem) const {
-        throw ProfileError("device profile \"" + file_ + "\": " + std::string(problem));
-    }
-    [[noreturn]] void FailField(std::string_view field, std::string_view problem) const {
-        Fail("field \"" + std::string(field) + "\" " + std::string(problem));
-    }
-
-    const json& Expect(const json& value, Kind kind, std::string_view field) const {
-        if (!IsKind(value, kind))
-            FailField(field, "must be " + std::string(KindName(kind)) + ", got " + Describe(value));
-        return value;
-    }
-    // nullptr when `object` has no member `key`.
-    const json* Optional(const json& object, std::string_view key, Kind kind, std::string_view field) const {
-        auto found = object.find(key);
-        return found == object.end() ? nullptr : &Expect(*found, kind, field);
-    }
-    const json& Required(const json& object, std::string_view key, Kind kind, std::string_view field) const {
-        const json* value = Optional(object, key, kind, field);
-        if (!value) FailField(field, "is missing");
-        return *value;
-    }
-    void RequirePositive(double value, const json& seen, std::string_view field) const {
-        if (!(value > 0)) FailField(field, "must be positive, got " + seen.dump());
-    }
-    void WarnAboutUnknown(const json& object, std::initializer_list<std::string_view> known,
-                          std::string_view prefix) const {
-        for (const auto& [key, value] : object.items()) {
-            if (std::find(known.begin(), known.end(), key) == known.end())
-                Tessel::Debug::LogWarning("device profile \"" + file_ + "\": unknown field \"" +
-                                          std::string(prefix) + key + "\" is ignored");
-        }
-    }
-
-private:
-    std::string file_;
-};
+using Kind = ProfileReader::Kind;
 
 // "en", "en-US", "en_US", "es-419".
 bool IsLocaleTag(const std::string& locale) {
@@ -110,7 +22,7 @@ bool IsLocaleTag(const std::string& locale) {
 }
 
 DeviceProfile Read(const json& root, const ProfileReader& reader) {
-    if (!root.is_object()) reader.Fail("must be a JSON object, got " + Describe(root));
+    if (!root.is_object()) reader.Fail("must be a JSON object, got " + ProfileReader::Describe(root));
     reader.WarnAboutUnknown(
         root,
         {"packageName", "locale", "screen", "advertisingIdentifier", "trackingAllowed",
@@ -132,9 +44,9 @@ DeviceProfile Read(const json& root, const ProfileReader& reader) {
     const json& width = reader.Required(screen, "width", Kind::Integer, "screen.width");
     const json& height = reader.Required(screen, "height", Kind::Integer, "screen.height");
     const json& dpi = reader.Required(screen, "dpi", Kind::Number, "screen.dpi");
-    reader.RequirePositive(width.get<double>(), width, "screen.width");
-    reader.RequirePositive(height.get<double>(), height, "screen.height");
-    reader.RequirePositive(dpi.get<double>(), dpi, "screen.dpi");
+    reader.RequirePositive(width, "screen.width");
+    reader.RequirePositive(height, "screen.height");
+    reader.RequirePositive(dpi, "screen.dpi");
     profile.screen = {width.get<int>(), height.get<int>(), dpi.get<double>()};
 
     if (const json* id =
@@ -147,9 +59,8 @@ DeviceProfile Read(const json& root, const ProfileReader& reader) {
         profile.identifierRequestSupported = supported->get<bool>();
     if (const json* delay = reader.Optional(root, "identifierAnswerDelaySeconds", Kind::Number,
                                             "identifierAnswerDelaySeconds")) {
+        reader.RequireNotNegative(*delay, "identifierAnswerDelaySeconds");
         profile.identifierAnswerDelaySeconds = delay->get<double>();
-        if (profile.identifierAnswerDelaySeconds < 0)
-            reader.FailField("identifierAnswerDelaySeconds", "must not be negative, got " + delay->dump());
     }
     if (const json* packages = reader.Optional(root, "installedPackages", Kind::Array, "installedPackages")) {
         for (std::size_t i = 0; i < packages->size(); ++i) {
@@ -181,7 +92,9 @@ DeviceProfile DeviceProfile::Load(const std::filesystem::path& file) {
     } catch (const json::parse_error& error) {
         reader.Fail(std::string("is not valid JSON: ") + error.what());
     }
-    return Read(root, reader);
+    DeviceProfile profile = Read(root, reader);
+    profile.file = file.string();
+    return profile;
 }
 
 std::filesystem::path DeviceProfile::DefaultPath() {

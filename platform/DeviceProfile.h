@@ -36,6 +36,7 @@ struct DeviceProfile {
     double identifierAnswerDelaySeconds = 0;  // not negative
     std::vector<std::string> installedPackages;
     nlohmann::json plugins = nlohmann::json::object();  // settings of other stand-ins, by their name
+    std::string file;  // where Load read it from; empty for a profile built in code
 
     // Reads and validates the profile; throws ProfileError. Unknown fields are ignored with a warning.
     static DeviceProfile Load(const std::filesystem::path& file);

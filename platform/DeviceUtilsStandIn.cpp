@@ -1,7 +1,7 @@
 #include "platform/DeviceUtilsStandIn.h"
 
-#include "platform/JavaClassRegistry.h"
 #include "platform/PluginSettings.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 

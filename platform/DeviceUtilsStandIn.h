@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/DeviceProfile.h"
-#include "platform/JavaImpl.h"
+#include "platform/bridge/JavaImpl.h"
 
 namespace Platform {
 

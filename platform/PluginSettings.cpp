@@ -2,46 +2,45 @@
 
 namespace Platform {
 
+using Kind = ProfileReader::Kind;
+
 PluginSettings::PluginSettings(const DeviceProfile& profile, std::string plugin)
-    : plugin_(std::move(plugin)) {
-    if (!profile.plugins.contains(plugin_)) return;
-    section_ = profile.plugins.at(plugin_);
-    if (!section_.is_object())
-        throw ProfileError("device profile: field \"plugins." + plugin_ + "\" must be an object, got " +
-                           section_.type_name() + " " + section_.dump());
+    : reader_(profile.file), plugin_(std::move(plugin)) {
+    if (const auto* section = reader_.Optional(profile.plugins, plugin_, Kind::Object, "plugins." + plugin_))
+        section_ = *section;
 }
 
-const nlohmann::json* PluginSettings::Find(std::string_view field) const {
-    if (!section_.is_object()) return nullptr;
-    const auto found = section_.find(std::string(field));
-    return found == section_.end() ? nullptr : &*found;
+std::string PluginSettings::Path(std::string_view field) const {
+    return "plugins." + plugin_ + "." + std::string(field);
 }
 
-void PluginSettings::Fail(std::string_view field, std::string_view expected,
-                          const nlohmann::json& got) const {
-    throw ProfileError("device profile: field \"plugins." + plugin_ + "." + std::string(field) +
-                       "\" must be " + std::string(expected) + ", got " + got.type_name() + " " + got.dump());
+const nlohmann::json* PluginSettings::Find(std::string_view field, Kind kind) const {
+    return reader_.Optional(section_, field, kind, Path(field));
 }
 
 bool PluginSettings::Bool(std::string_view field, bool fallback) const {
-    const auto* value = Find(field);
-    if (!value) return fallback;
-    if (!value->is_boolean()) Fail(field, "a boolean", *value);
-    return value->get<bool>();
+    const auto* value = Find(field, Kind::Boolean);
+    return value ? value->get<bool>() : fallback;
 }
 
 double PluginSettings::NonNegativeNumber(std::string_view field, double fallback) const {
-    const auto* value = Find(field);
+    const auto* value = Find(field, Kind::Number);
     if (!value) return fallback;
-    if (!value->is_number() || value->get<double>() < 0) Fail(field, "a number not below 0", *value);
+    reader_.RequireNotNegative(*value, Path(field));
     return value->get<double>();
 }
 
+std::optional<double> PluginSettings::NonNegativeNumberOrNull(std::string_view field,
+                                                              std::optional<double> fallback) const {
+    const auto found = section_.find(field);
+    if (found == section_.end()) return fallback;
+    if (found->is_null()) return std::nullopt;
+    return NonNegativeNumber(field, 0);
+}
+
 std::string PluginSettings::String(std::string_view field, std::string fallback) const {
-    const auto* value = Find(field);
-    if (!value) return fallback;
-    if (!value->is_string()) Fail(field, "a string", *value);
-    return value->get<std::string>();
+    const auto* value = Find(field, Kind::String);
+    return value ? value->get<std::string>() : std::move(fallback);
 }
 
 }  // namespace Platform

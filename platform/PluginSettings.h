@@ -1,14 +1,19 @@
 #pragma once
 // Reads one stand-in's settings from the device profile's "plugins" section, field by field with
-// defaults. A field of the wrong type throws ProfileError naming it:
-//   device profile: field "plugins.remoteConfig.answerDelaySeconds" must be a number, got string "soon"
+// defaults, through the profile's reader (ProfileReader.h). A field of the wrong type throws
+// ProfileError naming the file, the field and the value:
+//
+//     device profile "profile.json": field "plugins.remoteConfig.failFetch" must be a boolean,
+//         got string "yes"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/DeviceProfile.h"
+#include "platform/ProfileReader.h"
 
 namespace Platform {
 
@@ -19,15 +24,18 @@ public:
 
     bool Bool(std::string_view field, bool fallback) const;
     double NonNegativeNumber(std::string_view field, double fallback) const;
+    // The same where null is allowed and reads as "none".
+    std::optional<double> NonNegativeNumberOrNull(std::string_view field,
+                                                  std::optional<double> fallback) const;
     std::string String(std::string_view field, std::string fallback) const;
 
 private:
-    const nlohmann::json* Find(std::string_view field) const;
-    [[noreturn]] void Fail(std::string_view field, std::string_view expected,
-                           const nlohmann::json& got) const;
+    const nlohmann::json* Find(std::string_view field, ProfileReader::Kind kind) const;
+    std::string Path(std::string_view field) const;  // "plugins.<plugin>.<field>"
 
+    ProfileReader reader_;
     std::string plugin_;
-    nlohmann::json section_;
+    nlohmann::json section_ = nlohmann::json::object();
 };
 
 }  // namespace Platform

@@ -2,27 +2,16 @@
 
 #include "engine/Messages.h"
 #include "engine/Task.h"
-#include "platform/JavaClassRegistry.h"
+#include "platform/PluginSettings.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 
 PrivacyPopupSettings PrivacyPopupSettings::FromProfile(const DeviceProfile& profile) {
+    const PluginSettings plugin(profile, "privacyPopup");
     PrivacyPopupSettings settings;
-    auto popup = profile.plugins.find("privacyPopup");
-    if (popup == profile.plugins.end()) return settings;
-    auto delay = popup->find("closeAfterSeconds");
-    if (delay == popup->end()) return settings;
-    if (delay->is_null()) {
-        settings.closeAfterSeconds.reset();
-    } else if (delay->is_number() && delay->get<double>() >= 0) {
-        settings.closeAfterSeconds = delay->get<double>();
-    } else {
-        throw ProfileError(
-            "device profile: field \"plugins.privacyPopup.closeAfterSeconds\" must be a number of seconds "
-            "(not "
-            "negative) or null, got " +
-            delay->dump());
-    }
+    settings.closeAfterSeconds =
+        plugin.NonNegativeNumberOrNull("closeAfterSeconds", settings.closeAfterSeconds);
     return settings;
 }
 
@@ -35,14 +24,8 @@ JavaValue PrivacyPopupStandIn::CallStatic(std::string_view method, const JavaArg
     } else if (method == "ShowTosAndPrivacyPolicyPopup") {
         for (std::size_t i = 0; i < 8; ++i) ArgumentAs<std::string>(args, i, JavaClassName, method);
         open_ = true;
-        int showing = ++showing_;
-        if (settings_.closeAfterSeconds) {
-            Tessel::Task<>::Delay(*settings_.closeAfterSeconds)
-                .Then([weak = weak_from_this(), showing](const Tessel::Task<>&) {
-                    auto self = weak.lock();
-                    if (self && self->showing_ == showing) self->Close();
-                });
-        }
+        const Tessel::LifetimeToken showing = showing_.Renew();
+        if (settings_.closeAfterSeconds) CloseLater(*settings_.closeAfterSeconds, showing).Forget();
     } else {
         return JavaClassImpl::CallStatic(method, args);
     }
@@ -50,9 +33,16 @@ JavaValue PrivacyPopupStandIn::CallStatic(std::string_view method, const JavaArg
     return {};
 }
 
+Tessel::Task<> PrivacyPopupStandIn::CloseLater(double seconds, Tessel::LifetimeToken showing) {
+    co_await Tessel::BindLifetime(std::move(showing));
+    co_await Tessel::Task<>::Delay(seconds);
+    Close();
+}
+
 void PrivacyPopupStandIn::Close(const std::string& message) {
     if (!open_) return;
     open_ = false;
+    showing_.End();
     Tessel::SendMessage(ReceiverObjectName, ClosedMethodName, message);
 }
 

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/Lifetime.h"
+#include "engine/Task.h"
 #include "platform/DeviceProfile.h"
-#include "platform/JavaImpl.h"
-#include "platform/RecordingJavaClass.h"
+#include "platform/bridge/JavaImpl.h"
+#include "platform/bridge/RecordingJavaClass.h"
 
 namespace Platform {
 
@@ -28,7 +30,7 @@ struct PrivacyPopupSettings {
     static PrivacyPopupSettings FromProfile(const DeviceProfile& profile);
 };
 
-class PrivacyPopupStandIn : public JavaClassImpl, public std::enable_shared_from_this<PrivacyPopupStandIn> {
+class PrivacyPopupStandIn : public JavaClassImpl {
 public:
     static constexpr const char* JavaClassName = "com.vantorq.privacy.PrivacyPopup";
     static constexpr const char* ReceiverObjectName = "core_default_pp_tos_view";
@@ -45,10 +47,15 @@ public:
     void Close(const std::string& message = "closed");
 
 private:
+    // Closes the showing of `showing` after `seconds` of real time, unless it ended before.
+    Tessel::Task<> CloseLater(double seconds, Tessel::LifetimeToken showing);
+
     PrivacyPopupSettings settings_;
     std::vector<JavaCallRecord> records_;
     bool open_ = false;
-    int showing_ = 0;  // counts showings, so that a delayed close only closes its own
+    // One per showing: ends when the dialog closes, when it is shown again and with the stand-in,
+    // so that a delayed close only ever closes its own showing.
+    Tessel::Lifetime showing_;
 };
 
 // Registers a stand-in configured from `profile` in the Java class registry and returns it.

@@ -10,8 +10,9 @@
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "engine/Messages.h"
-#include "platform/JavaClassRegistry.h"
+#include "engine/Task.h"
 #include "platform/PluginSettings.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 
@@ -110,10 +111,12 @@ private:
     }
     // After the profile's delay of real time on the running engine; at once without one.
     void Later(std::function<void()> answer) {
-        if (Tessel::Engine* engine = Tessel::Engine::Current())
-            engine->AddRealtimeTimer(state_->settings.answerDelaySeconds, std::move(answer));
-        else
+        if (!Tessel::Engine::Current()) {
             answer();
+            return;
+        }
+        Tessel::Task<>::Later(state_->settings.answerDelaySeconds, Tessel::Clock::Realtime)
+            .Then([answer = std::move(answer)](const Tessel::Task<>&) { answer(); });
     }
 
     std::shared_ptr<RemoteConfigState> state_;

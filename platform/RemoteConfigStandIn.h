@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "platform/DeviceProfile.h"
-#include "platform/JavaImpl.h"
+#include "platform/bridge/JavaImpl.h"
 
 namespace Platform {
 

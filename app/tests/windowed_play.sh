@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays two levels of the game in a real window on a virtual X server, driven by real X input:
-# a click while the needle swings in the first level, a click on that level's end-screen button,
-# then a press of the space bar in the second level. The level report must show both levels, each
+# a click while the needle swings in the first level (xdotool's click: pressed and released at once,
+# as a quick tap is, often within one frame), a click on that level's end-screen button, then a
+# press of the space bar in the second level. The level report must show both levels, each
 # thrown by its press and ended on an end screen, and the second level following the first one's
 # outcome (the next level after a win, the same one after a miss); the game quits after them.
 #
@@ -51,11 +52,9 @@ wait_for() {
   return 1
 }
 
-# A press as long as a person's (a tenth of a second or more, several frames), at x, y in the window.
-press() {
-  xdotool mousemove --window "$window" "$1" "$2" mousedown 1
-  sleep 0.2
-  xdotool mouseup 1
+# A click at x, y in the window: no hold, the button goes down and up at once.
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
 }
 
 levels_reported() {
@@ -69,7 +68,7 @@ wait_for 20 '[ -s "$work/display" ]' || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 # The test environment may ask SDL for its offscreen driver; this test needs the X server.
-SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$tossline" --report "$work/report.json" --levels 2 --data-dir "$work/data" \
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$tossline" --window 540x960 --report "$work/report.json" --levels 2 --data-dir "$work/data" \
   >"$work/game.log" 2>&1 &
 game_pid=$!
 
@@ -77,15 +76,16 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tossline$' | he
   fail "no window titled Tossline appeared"
 eval "$(xdotool getwindowgeometry --shell "$window")"  # sets WIDTH and HEIGHT
 echo "window $window: ${WIDTH}x${HEIGHT} on $DISPLAY"
+[ "$WIDTH" -eq 540 ] && [ "$HEIGHT" -eq 960 ] || fail "the window is ${WIDTH}x${HEIGHT}, not the 540x960 asked for"
 
 # Aiming: the gauge has slid in and its needle swings.
 sleep 2.5
-press $((WIDTH / 2)) $((HEIGHT / 2))
+click $((WIDTH / 2)) $((HEIGHT / 2))
 
 # The report is written when the end screen shows; its button then leaves the level.
 wait_for 30 levels_reported 1 || fail "the first level did not end after the click"
 sleep 1
-press $((WIDTH / 2)) $((HEIGHT * 78 / 100))
+click $((WIDTH / 2)) $((HEIGHT * 78 / 100))
 
 # The second level, thrown with the space bar.
 sleep 3

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <utility>
 
 #include "engine/DebugLog.h"
 #include "engine/graphics/Camera.h"
@@ -21,9 +22,14 @@ Renderer::Renderer(std::shared_ptr<Window> window, const std::filesystem::path& 
 
 Renderer::~Renderer() {
     if (sceneTarget_) SDL_DestroyTexture(sceneTarget_);
-    if (lastFrameFile_.empty()) return;
-    if (!lastFrame_.SavePng(lastFrameFile_))
-        Debug::LogError("Cannot write the screenshot " + lastFrameFile_.string());
+    if (!lastFrameFile_.empty()) SaveLastFrame();
+}
+
+bool Renderer::SaveLastFrame() {
+    const std::filesystem::path file = std::exchange(lastFrameFile_, {});
+    if (!file.empty() && lastFrame_.SavePng(file)) return true;
+    Debug::LogError("Cannot write the screenshot " + file.string());
+    return false;
 }
 
 void Renderer::Draw() {

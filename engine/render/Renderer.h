@@ -33,8 +33,12 @@ public:
     // Draws the current state as Render would and reads it back, without presenting it.
     FrameCapture Capture();
     // From now on every presented frame is kept; the last one is written to `file` as PNG when the
-    // renderer goes away (the end of the run). A write failure is logged.
+    // renderer goes away (the end of the run), unless SaveLastFrame wrote it before. A write failure
+    // is logged.
     void SaveLastFrameOnExit(std::filesystem::path file);
+    // Writes the kept frame now, so that the caller learns whether it could: false (and the failure
+    // logged, naming the file) when it cannot be written. Nothing is written on exit after it.
+    bool SaveLastFrame();
 
     // How far the sky's colour at the horizon goes from the camera's background colour to white:
     // 0 draws the background flat.

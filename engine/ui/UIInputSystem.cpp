@@ -43,9 +43,26 @@ Button* UIInputSystem::ButtonAt(Vector2 screenPosition) {
     return best.button;
 }
 
+Button* UIInputSystem::PressedThisFrame() {
+    Engine& engine = *Engine::Current();
+    if (pickedFrame_ != engine.frameCount()) {
+        pickedFrame_ = engine.frameCount();
+        pressed_ = ButtonAt(engine.Input().pointerPosition());
+        pressOnButton_ = pressed_.Get() != nullptr;
+    }
+    return pressed_.Get();
+}
+
+bool UIInputSystem::PointerPressIsOnButton() {
+    UIInputSystem& system = Get();
+    const InputState& input = Engine::Current()->Input();
+    if (input.pointerPressed()) return system.PressedThisFrame() != nullptr;
+    return input.pointerHeld() && system.pressOnButton_;
+}
+
 void UIInputSystem::Update() {
     const InputState& input = Engine::Current()->Input();
-    if (input.pointerPressed()) pressed_ = ButtonAt(input.pointerPosition());
+    if (input.pointerPressed()) PressedThisFrame();
     if (!input.pointerReleased()) return;
     Button* pressed = pressed_.Get();
     pressed_ = nullptr;

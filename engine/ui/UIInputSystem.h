@@ -2,7 +2,9 @@
 // Pointer input for the UI. A press picks the top-most interactable button under the pointer (the
 // highest canvas sorting order, then the one later in the hierarchy, as it is drawn later); the
 // release clicks it if the pointer is still inside it. A press and release in one frame is a click.
-// Runs in Update, reading Tessel::Input.
+// A press that lands on a button belongs to it until its release: world input (a gauge, a
+// character) asks PointerPressIsOnButton() and leaves such a press alone. Runs in Update, reading
+// Tessel::Input; main thread only.
 
 #include "engine/Engine.h"
 #include "engine/Object.h"
@@ -20,10 +22,19 @@ public:
     // The top-most interactable, active and enabled button whose screen rect contains the point.
     static Button* ButtonAt(Vector2 screenPosition);
 
+    // Whether the pointer's current press (held, or pressed and released this frame) began on a
+    // button. Answers correctly from any component's Update, before this system's own runs.
+    static bool PointerPressIsOnButton();
+
     void Update() override;
 
 private:
+    // The button under this frame's press, picked once a frame for every reader.
+    Button* PressedThisFrame();
+
     Ref<Button> pressed_;
+    bool pressOnButton_ = false;
+    std::int64_t pickedFrame_ = -1;
 };
 
 }  // namespace Tessel

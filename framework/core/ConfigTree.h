@@ -3,12 +3,14 @@
 // top-level keys, each key one configuration node. A node is read into a struct that derives from
 // ConfigNode, holds its defaults in its field initialisers and names its fields in one `Read`:
 //
-//   struct QuayQueryOptions : Holmvane::ConfigNode {
-//       std::string serviceUrl;   // required
-//       int maxAttempts = 3;
-//       void Read(Holmvane::ConfigReader& r) { r.Required("serviceUrl", serviceUrl); r.Field("maxAttempts",
-//       maxAttempts); }
-//   };
+//     struct QuayQueryOptions : Holmvane::ConfigNode {
+//         std::string serviceUrl;  // required
+//         int maxAttempts = 3;
+//         void Read(Holmvane::ConfigReader& r) {
+//             r.Required("serviceUrl", serviceUrl);
+//             r.Field("maxAttempts", maxAttempts);
+//         }
+//     };
 //
 // A field of the wrong type is one error naming the file, the key and the field; the node is then
 // absent, never half-filled. Main thread only.

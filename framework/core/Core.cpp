@@ -111,19 +111,18 @@ Tessel::Task<bool> Core::InitializeAsync() {
     // Indexes, not references: a service's initialisation may look other services up. The core may
     // be deinitialised or destroyed while a service's initialisation is pending; the start then
     // ends without touching it.
-    std::weak_ptr<void> alive = alive_;
-    const std::uint64_t start = ++starts_;
+    const Tessel::LifetimeToken start = start_.Renew();
     for (std::size_t i = 0; i < running_.size(); ++i) {
         std::string name = running_[i].key.name;
         bool ok = false;
         try {
             ok = co_await running_[i].service->Initialize();
         } catch (const std::exception& error) {
-            if (alive.expired() || start != starts_) co_return false;
+            if (start.IsEnded()) co_return false;
             Log::Error("Core: initialisation of " + name + " threw: " + error.what());
             co_return false;
         }
-        if (alive.expired() || start != starts_) co_return false;
+        if (start.IsEnded()) co_return false;
         if (!ok) {
             Log::Error("Core: initialisation of " + name + " failed; later services are not initialised");
             co_return false;
@@ -146,7 +145,7 @@ void Core::Deinitialize() {
     running_.clear();
     while (!stopping.empty()) stopping.pop_back();
     initialized_ = false;
-    ++starts_;  // a start still pending ends without touching the released services
+    start_.End();  // a start still pending ends without touching the released services
 }
 
 }  // namespace Holmvane

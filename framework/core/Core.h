@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/Event.h"
+#include "engine/Lifetime.h"
 #include "engine/Task.h"
 #include "framework/core/ConfigTree.h"
 #include "framework/core/Service.h"
@@ -114,8 +115,7 @@ private:
     std::vector<Registration> registrations_;
     std::vector<Running> running_;  // in start order
     bool initialized_ = false;
-    std::shared_ptr<void> alive_ = std::make_shared<int>(0);  // expires with the core
-    std::uint64_t starts_ = 0;                                // bumped by each start and by Deinitialize
+    Tessel::Lifetime start_;  // of the latest start: ends with the core and with Deinitialize
 };
 
 // The start order cannot be built: a required service is not registered, or the declarations form

@@ -11,11 +11,11 @@
 namespace Holmvane::Utility {
 
 void ThreadUtility::SetMainThreadId() {
-    mainThreadId.store(std::this_thread::get_id(), std::memory_order_release);
+    mainThreadId_.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
 bool ThreadUtility::IsMainThread() {
-    return std::this_thread::get_id() == mainThreadId.load(std::memory_order_acquire);
+    return std::this_thread::get_id() == mainThreadId_.load(std::memory_order_acquire);
 }
 
 void ThreadUtility::ExecuteOnMainThread(std::function<void()> callback) {
@@ -30,34 +30,27 @@ void ThreadUtility::ExecuteOnMainThread(std::function<void()> callback) {
         callback();
         return;
     }
-    auto* node = new Callback{std::move(callback), AwaitingCallbacks.load(std::memory_order_relaxed)};
-    while (!AwaitingCallbacks.compare_exchange_weak(node->next, node, std::memory_order_release,
-                                                    std::memory_order_relaxed)) {
-    }
+    awaitingCallbacks_.Push(std::move(callback));
 }
 
 void ThreadUtility::InvokeAwaitingCallbacks() {
-    wasDispatched.store(true, std::memory_order_release);
-    Callback* taken = AwaitingCallbacks.exchange(nullptr, std::memory_order_acquire);
-    Callback* oldestFirst = nullptr;
-    while (taken) {
-        Callback* next = taken->next;
-        taken->next = oldestFirst;
-        oldestFirst = taken;
-        taken = next;
-    }
+    wasDispatched_.store(true, std::memory_order_release);
     // A callback that throws is logged; the rest of the batch still runs, none is lost.
-    while (oldestFirst) {
-        std::unique_ptr<Callback> current(oldestFirst);
-        oldestFirst = current->next;
+    awaitingCallbacks_.Drain([](std::exception_ptr error) {
         try {
-            current->run();
+            std::rethrow_exception(error);
         } catch (const std::exception& e) {
             Log::ErrorFormat("A main-thread callback failed: {0}", e.what());
         } catch (...) {
             Log::Error("A main-thread callback failed");
         }
-    }
+    });
+}
+
+void ThreadUtility::ResetStaticState() {
+    mainThreadId_.store(std::thread::id(), std::memory_order_release);
+    wasDispatched_.store(false, std::memory_order_release);
+    awaitingCallbacks_.Clear();
 }
 
 void ThreadUtility::RunWorker(const std::string& name, const std::function<void()>& target,
@@ -103,25 +96,45 @@ void NameThisThread(const std::string& name) {
 }
 }  // namespace
 
-std::jthread ThreadUtility::RunMethodInThread(std::string methodName, std::function<void()> targetMethod,
-                                              std::function<void()> callback) {
-    return std::jthread(
-        [name = std::move(methodName), target = std::move(targetMethod), done = std::move(callback)] {
-            NameThisThread(name);
-            RunWorker(name, target, done, false);
-        });
+void WorkerThread::Join() const {
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [this] { return state_->ended; });
 }
 
-std::jthread ThreadUtility::RunMethodInThreadAsync(std::string methodName,
+bool WorkerThread::HasEnded() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->ended;
+}
+
+WorkerThread ThreadUtility::Start(std::string name, std::function<void()> target,
+                                  std::function<void()> callback, bool isAsync) {
+    auto state = std::make_shared<WorkerThread::State>();
+    std::thread worker([name = std::move(name), target = std::move(target), done = std::move(callback),
+                        isAsync, state]() mutable {
+        NameThisThread(name);
+        RunWorker(name, target, done, isAsync);
+        target = nullptr;  // what the method and callback hold is released before Join returns
+        done = nullptr;
+        std::lock_guard lock(state->mutex);
+        state->ended = true;
+        state->changed.notify_all();
+    });
+    WorkerThread handle(worker.get_id(), std::move(state));
+    worker.detach();
+    return handle;
+}
+
+WorkerThread ThreadUtility::RunMethodInThread(std::string methodName, std::function<void()> targetMethod,
+                                              std::function<void()> callback) {
+    return Start(std::move(methodName), std::move(targetMethod), std::move(callback), false);
+}
+
+WorkerThread ThreadUtility::RunMethodInThreadAsync(std::string methodName,
                                                    std::function<std::future<void>()> targetMethod,
                                                    std::function<void()> callback) {
     std::function<void()> awaitTarget;
     if (targetMethod) awaitTarget = [target = std::move(targetMethod)] { target().get(); };
-    return std::jthread(
-        [name = std::move(methodName), target = std::move(awaitTarget), done = std::move(callback)] {
-            NameThisThread(name);
-            RunWorker(name, target, done, true);
-        });
+    return Start(std::move(methodName), std::move(awaitTarget), std::move(callback), true);
 }
 
 }  // namespace Holmvane::Utility

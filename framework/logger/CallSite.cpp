@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 
 namespace Holmvane::FilteredLogger {
 namespace {
@@ -63,9 +65,37 @@ std::vector<std::string_view> Components(std::string_view text) {
 struct CachedCategories {
     const char* function;
     std::vector<std::string> categories;
+    std::vector<const std::string*> interned;  // the same names, interned
 };
 constexpr std::size_t CacheSlots = 8192;
 std::array<std::atomic<const CachedCategories*>, CacheSlots> cache{};
+
+const CachedCategories* NewEntry(const char* functionName) {
+    auto* entry = new CachedCategories{functionName, GenerateCategories(functionName), {}};
+    for (const std::string& category : entry->categories) entry->interned.push_back(InternCategory(category));
+    return entry;
+}
+
+const CachedCategories& CachedEntry(const char* functionName) {
+    std::size_t slot = std::hash<const void*>{}(functionName) % CacheSlots;
+    const CachedCategories* fresh = nullptr;
+    for (std::size_t probe = 0; probe < CacheSlots; ++probe, slot = (slot + 1) % CacheSlots) {
+        const CachedCategories* entry = cache[slot].load(std::memory_order_acquire);
+        while (!entry) {
+            if (!fresh) fresh = NewEntry(functionName);
+            if (cache[slot].compare_exchange_weak(entry, fresh, std::memory_order_acq_rel)) return *fresh;
+        }
+        if (entry->function == functionName) {
+            delete fresh;  // another thread cached it first
+            return *entry;
+        }
+    }
+    // Every slot taken: keep this entry outside the table for the rest of the process.
+    static thread_local std::vector<std::unique_ptr<const CachedCategories>> overflow;
+    if (!fresh) fresh = NewEntry(functionName);
+    overflow.emplace_back(fresh);
+    return *fresh;
+}
 
 }  // namespace
 
@@ -85,25 +115,27 @@ std::vector<std::string> GenerateCategories(std::string_view functionName) {
 }
 
 const std::vector<std::string>& CategoriesOf(const char* functionName) {
-    std::size_t slot = std::hash<const void*>{}(functionName) % CacheSlots;
-    const CachedCategories* fresh = nullptr;
-    for (std::size_t probe = 0; probe < CacheSlots; ++probe, slot = (slot + 1) % CacheSlots) {
-        const CachedCategories* entry = cache[slot].load(std::memory_order_acquire);
-        while (!entry) {
-            if (!fresh) fresh = new CachedCategories{functionName, GenerateCategories(functionName)};
-            if (cache[slot].compare_exchange_weak(entry, fresh, std::memory_order_acq_rel))
-                return fresh->categories;
-        }
-        if (entry->function == functionName) {
-            delete fresh;  // another thread cached it first
-            return entry->categories;
-        }
-    }
-    // Every slot taken: keep this entry outside the table for the rest of the process.
-    static thread_local std::vector<std::unique_ptr<const CachedCategories>> overflow;
-    if (!fresh) fresh = new CachedCategories{functionName, GenerateCategories(functionName)};
-    overflow.emplace_back(fresh);
-    return fresh->categories;
+    return CachedEntry(functionName).categories;
+}
+
+const std::vector<const std::string*>& InternedCategoriesOf(const char* functionName) {
+    return CachedEntry(functionName).interned;
+}
+
+const std::string* InternCategory(std::string_view name) {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct Names {
+        std::mutex mutex;
+        std::unordered_set<std::string, Hash, std::equal_to<>> set;  // nodes: addresses stay put
+    };
+    static Names& names = *new Names();  // never freed: logging from static destructors stays safe
+    std::lock_guard lock(names.mutex);
+    auto found = names.set.find(name);
+    if (found == names.set.end()) found = names.set.emplace(name).first;
+    return &*found;
 }
 
 }  // namespace Holmvane::FilteredLogger

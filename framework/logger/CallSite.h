@@ -32,4 +32,11 @@ std::vector<std::string> GenerateCategories(std::string_view functionName);
 // Safe from any thread without taking a lock.
 const std::vector<std::string>& CategoriesOf(const char* functionName);
 
+// The one object that stands for a category name for the life of the process: two names are equal
+// exactly when their interned objects are the same, so a decision compares addresses. Takes a
+// lock; meant for registration and for the first call from a function, not for every call.
+const std::string* InternCategory(std::string_view name);
+// CategoriesOf(functionName), interned; cached alike, safe from any thread without a lock.
+const std::vector<const std::string*>& InternedCategoriesOf(const char* functionName);
+
 }  // namespace Holmvane::FilteredLogger

@@ -10,14 +10,14 @@ namespace Holmvane::FilteredLogger {
 class DefaultOutputConfig : public ILoggerOutputConfig {
 public:
     const std::vector<CategoryConfig>* Categories() const override { return nullptr; }
-    Severity TypeFilter() const override { return typeFilter; }
-    OutputType OutputProviderType() const override { return outputProviderType; }
-    void SetOutputProviderType(OutputType type) { outputProviderType = std::move(type); }
+    Severity TypeFilter() const override { return typeFilter_; }
+    OutputType OutputProviderType() const override { return outputProviderType_; }
+    void SetOutputProviderType(OutputType type) { outputProviderType_ = std::move(type); }
     bool DisableBuiltInOutput() const override { return false; }
 
 private:
-    OutputType outputProviderType = OutputType::Of<Output::TesselOutput>();
-    Severity typeFilter = DefaultTypeFilter;
+    OutputType outputProviderType_ = OutputType::Of<Output::TesselOutput>();
+    Severity typeFilter_ = DefaultTypeFilter;
 };
 
 }  // namespace Holmvane::FilteredLogger

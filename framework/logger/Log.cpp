@@ -15,7 +15,7 @@ FilteredLogger::Logger& CreatedLogger() {
     // Lives until the process ends, so that logging from static destructors stays safe.
     static FilteredLogger::Logger& logger = *[] {
         isConstructing = true;
-        auto* created = new FilteredLogger::Logger();
+        auto* created = new FilteredLogger::Logger(&detail::acceptedSeverities);
         isConstructing = false;
         return created;
     }();

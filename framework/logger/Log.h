@@ -11,7 +11,12 @@
 // Each severity has the same shapes: a message (any text, number or object with a text form) or a
 // message builder, each with an optional priority and an optional context object; and a format
 // with its arguments, preceded by an optional priority and then an optional context.
+//
+// Cost: a call whose severity no output accepts is one inline test of an atomic mask. An accepted
+// call finds its categories once, formats its message once into a buffer the thread reuses, and
+// hands the same text to every accepting output.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <source_location>
@@ -53,6 +58,14 @@ struct LogFormatString {
 
 namespace detail {
 
+// The severities that some output of the facade's logger accepts, kept up to date by that logger
+// (every severity until it exists). A call with any other severity ends at this test, inline,
+// before its message is built or anything is called.
+inline std::atomic<std::uint32_t> acceptedSeverities{0xFFFFFFFFu};
+inline bool MayBeAccepted(Severity severity) {
+    return (acceptedSeverities.load(std::memory_order_acquire) & static_cast<std::uint32_t>(severity)) != 0;
+}
+
 void LogMessageAs(Severity severity, const LogMessage& message, std::uint32_t priority,
                   const Tessel::Object* context);
 void LogBuilderAs(Severity severity, const LogMessageBuilder& builder, std::uint32_t priority,
@@ -64,6 +77,7 @@ template <class... Args>
 void LogFormatAs(Severity severity, std::uint32_t priority, const Tessel::Object* context,
                  const LogFormatString& format, const Args&... args) {
     using FilteredLogger::MessageArgs;
+    if (!MayBeAccepted(severity)) return;
     if constexpr (sizeof...(Args) == 0) {
         LogFormatAs(severity, format, MessageArgs(format.text), priority, context);
     } else if constexpr (sizeof...(Args) <= 3) {
@@ -82,23 +96,23 @@ concept FormatArgs = (std::is_constructible_v<FormatArg, const Args&> && ...);
 template <Severity S>
 struct MessageCalls {
     void operator()(const LogMessage& message, std::uint32_t priority = 0) const {
-        LogMessageAs(S, message, priority, nullptr);
+        if (MayBeAccepted(S)) LogMessageAs(S, message, priority, nullptr);
     }
     void operator()(const LogMessage& message, const Tessel::Object& context) const {
-        LogMessageAs(S, message, 0, &context);
+        if (MayBeAccepted(S)) LogMessageAs(S, message, 0, &context);
     }
     void operator()(const LogMessage& message, std::uint32_t priority, const Tessel::Object& context) const {
-        LogMessageAs(S, message, priority, &context);
+        if (MayBeAccepted(S)) LogMessageAs(S, message, priority, &context);
     }
     void operator()(const LogMessageBuilder& builder, std::uint32_t priority = 0) const {
-        LogBuilderAs(S, builder, priority, nullptr);
+        if (MayBeAccepted(S)) LogBuilderAs(S, builder, priority, nullptr);
     }
     void operator()(const LogMessageBuilder& builder, const Tessel::Object& context) const {
-        LogBuilderAs(S, builder, 0, &context);
+        if (MayBeAccepted(S)) LogBuilderAs(S, builder, 0, &context);
     }
     void operator()(const LogMessageBuilder& builder, std::uint32_t priority,
                     const Tessel::Object& context) const {
-        LogBuilderAs(S, builder, priority, &context);
+        if (MayBeAccepted(S)) LogBuilderAs(S, builder, priority, &context);
     }
 };
 
@@ -128,19 +142,23 @@ struct FormatCalls {
     }
     // The arguments as an array.
     void operator()(const LogFormatString& format, std::span<const FormatArg> args) const {
-        LogFormatAs(S, format, FilteredLogger::MessageArgs(format.text, args), 0, nullptr);
+        if (MayBeAccepted(S))
+            LogFormatAs(S, format, FilteredLogger::MessageArgs(format.text, args), 0, nullptr);
     }
     void operator()(std::uint32_t priority, const LogFormatString& format,
                     std::span<const FormatArg> args) const {
-        LogFormatAs(S, format, FilteredLogger::MessageArgs(format.text, args), priority, nullptr);
+        if (MayBeAccepted(S))
+            LogFormatAs(S, format, FilteredLogger::MessageArgs(format.text, args), priority, nullptr);
     }
     void operator()(const Tessel::Object& context, const LogFormatString& format,
                     std::span<const FormatArg> args) const {
-        LogFormatAs(S, format, FilteredLogger::MessageArgs(format.text, args), 0, &context);
+        if (MayBeAccepted(S))
+            LogFormatAs(S, format, FilteredLogger::MessageArgs(format.text, args), 0, &context);
     }
     void operator()(std::uint32_t priority, const Tessel::Object& context, const LogFormatString& format,
                     std::span<const FormatArg> args) const {
-        LogFormatAs(S, format, FilteredLogger::MessageArgs(format.text, args), priority, &context);
+        if (MayBeAccepted(S))
+            LogFormatAs(S, format, FilteredLogger::MessageArgs(format.text, args), priority, &context);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <typeinfo>
 
@@ -27,17 +28,50 @@ std::size_t Depth(const std::string& category) {
     return std::count(category.begin(), category.end(), '.') + 1;
 }
 
+// A message's text, formatted once per log call into a buffer that the thread keeps for its next
+// calls. A log call made while the buffer is in use (an argument whose text form logs) formats into
+// a string of its own.
+class MessageText {
+public:
+    MessageText() : ownsBuffer_(buffer_.inUse), text_(ownsBuffer_ ? own_ : buffer_.text) {
+        buffer_.inUse = true;
+        text_.clear();
+    }
+    ~MessageText() {
+        if (ownsBuffer_) return;
+        buffer_.inUse = false;
+        if (text_.capacity() > KeptCapacity) std::string().swap(text_);  // an unusually long message
+    }
+    MessageText(const MessageText&) = delete;
+    MessageText& operator=(const MessageText&) = delete;
+
+    std::string& Text() { return text_; }
+
+private:
+    static constexpr std::size_t KeptCapacity = 64 * 1024;
+    struct Buffer {
+        std::string text;
+        bool inUse = false;
+    };
+    static thread_local Buffer buffer_;
+
+    bool ownsBuffer_;
+    std::string own_;
+    std::string& text_;
+};
+thread_local MessageText::Buffer MessageText::buffer_;
+
 }  // namespace
 
-const std::vector<std::string>* CallCategories::Get() {
+const std::vector<const std::string*>* CallCategories::Get() {
     if (!generated_) {
         generated_ = true;
-        if (site_.function) categories_ = &CategoriesOf(site_.function);
+        if (site_.function) categories_ = &InternedCategoriesOf(site_.function);
     }
     return categories_;
 }
 
-Logger::Logger() {
+Logger::Logger(std::atomic<std::uint32_t>* acceptedMirror) : acceptedMirror_(acceptedMirror) {
     builtInOutputConfiguration_ = ProcessConfig(std::make_shared<DefaultOutputConfig>(), Records{});
     Publish(Records{builtInOutputConfiguration_});
 }
@@ -62,12 +96,15 @@ void Logger::Dispatch(std::uint32_t priority, Severity severity, CallSite site, 
 
 void Logger::Log(const FormatArg& message, std::uint32_t priority, Severity severity,
                  const Tessel::Object* context, CallSite site) {
+    if (const std::string_view* text = message.Text()) {
+        Dispatch(priority, severity, site,
+                 [&](ILoggerOutput& output) { output.Log(*text, priority, severity, context); });
+        return;
+    }
+    std::optional<MessageText> text;
     Dispatch(priority, severity, site, [&](ILoggerOutput& output) {
-        if (const std::string_view* text = message.Text()) {
-            output.Log(*text, priority, severity, context);
-        } else {
-            output.Log(message.ToString(), priority, severity, context);
-        }
+        if (!text) message.AppendTo(text.emplace().Text());
+        output.Log(text->Text(), priority, severity, context);
     });
 }
 
@@ -79,8 +116,10 @@ void Logger::Log(const MessageBuilder& messageBuilder, std::uint32_t priority, S
 
 void Logger::LogFormat(const MessageArgs& messageArgs, std::uint32_t priority, Severity severity,
                        const Tessel::Object* context, CallSite site) {
+    std::optional<MessageText> text;
     Dispatch(priority, severity, site, [&](ILoggerOutput& output) {
-        output.Log(messageArgs.GetMessage(), priority, severity, context);
+        if (!text) messageArgs.AppendMessage(text.emplace().Text());
+        output.Log(text->Text(), priority, severity, context);
     });
 }
 
@@ -139,6 +178,8 @@ std::shared_ptr<const OutputConfiguration> Logger::ProcessConfig(
             std::erase_if(record->sortedCategories,
                           [&](const CategoryConfig& entry) { return !kept.insert(entry.category).second; });
         }
+        for (const CategoryConfig& entry : record->sortedCategories)
+            record->sortedNames.emplace_back(InternCategory(entry.category), Depth(entry.category));
     }
     return record;
 }
@@ -160,6 +201,8 @@ void Logger::Publish(Records records) {
     publishedLists_.push_back(std::make_unique<const Records>(std::move(records)));
     outputConfigurations_.store(publishedLists_.back().get(), std::memory_order_release);
     acceptedSeverities_.store(accepted, std::memory_order_release);
+    if (acceptedMirror_)
+        acceptedMirror_->store(static_cast<std::uint32_t>(accepted), std::memory_order_release);
 }
 
 void Logger::AddConfig(std::shared_ptr<ILoggerOutputConfig> config) {
@@ -208,12 +251,15 @@ bool Logger::CanDisplayLog(const OutputConfiguration* record, std::uint32_t prio
     if (!record) return true;
     if (!Passes(severity, record->typeFilter)) return false;
     if (record->sortedCategories.empty() || !AutogenerateCategories()) return true;
-    const std::vector<std::string>* callCategories = categories.Get();
+    const std::vector<const std::string*>* callCategories = categories.Get();
     if (!callCategories || callCategories->empty()) return true;
-    for (const CategoryConfig& entry : record->sortedCategories) {
-        if (std::find(callCategories->begin(), callCategories->end(), entry.category) !=
-            callCategories->end())
+    // The call's categories are its prefixes, one per depth, shortest first.
+    for (std::size_t i = 0; i < record->sortedNames.size(); ++i) {
+        const auto [name, depth] = record->sortedNames[i];
+        if (depth <= callCategories->size() && (*callCategories)[depth - 1] == name) {
+            const CategoryConfig& entry = record->sortedCategories[i];
             return Passes(severity, entry.logTypeFilter) && priority >= entry.minimumPriority;
+        }
     }
     return true;
 }

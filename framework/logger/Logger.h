@@ -37,6 +37,9 @@ struct OutputConfiguration {
     Severity typeFilter = DefaultTypeFilter;
     std::shared_ptr<ILoggerOutput> output;         // null when the configuration names no known output
     std::vector<CategoryConfig> sortedCategories;  // deepest first, one entry per name
+    // Each sorted category's interned name and its number of dot-separated parts: a call's
+    // categories hold one name per depth, so an entry is compared with that one name, by address.
+    std::vector<std::pair<const std::string*, std::size_t>> sortedNames;
 };
 
 // The categories of one log call: generated at most once, and only when a configuration with
@@ -44,12 +47,12 @@ struct OutputConfiguration {
 class CallCategories {
 public:
     explicit CallCategories(CallSite site) : site_(site) {}
-    // Null when the call site is unknown.
-    const std::vector<std::string>* Get();
+    // Interned (InternCategory), shortest first; null when the call site is unknown.
+    const std::vector<const std::string*>* Get();
 
 private:
     CallSite site_;
-    const std::vector<std::string>* categories_ = nullptr;
+    const std::vector<const std::string*>* categories_ = nullptr;
     bool generated_ = false;
 };
 
@@ -79,8 +82,9 @@ public:
     static constexpr std::string_view logClassName = "Holmvane.Log";
     static constexpr std::string_view loggerClassName = "Holmvane.FilteredLogger.Logger";
 
-    // Registers the built-in configuration: every message to the engine's debug log.
-    Logger();
+    // Registers the built-in configuration: every message to the engine's debug log. The severities
+    // some output accepts are also stored in `acceptedMirror` when given (the facade's inline test).
+    explicit Logger(std::atomic<std::uint32_t>* acceptedMirror = nullptr);
     ~Logger();
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
@@ -88,8 +92,9 @@ public:
     // Lets `loaders` supply their configurations (once, right after construction).
     void LoadConfigurations(std::vector<std::unique_ptr<ILoggerOutputConfigLoader>> loaders);
 
-    // Dispatch to every accepting output. A message that is not text is turned into text for each
-    // output that accepts it; a builder is called and MessageArgs formatted anew for each one.
+    // Dispatch to every accepting output. A message that is not text, and MessageArgs, are turned
+    // into text once, when the first output accepts them, in a buffer the thread reuses; every
+    // accepting output gets that text. A builder is called anew for each accepting output.
     // FormatException of a bad format reaches the caller once an output accepts the message.
     void Log(const FormatArg& message, std::uint32_t priority, Severity severity,
              const Tessel::Object* context = nullptr, CallSite site = {});
@@ -146,6 +151,7 @@ private:
     // The severities some record with an output lets through: a message outside it is dropped
     // before the list is even read.
     std::atomic<Severity> acceptedSeverities_{Severity::None};
+    std::atomic<std::uint32_t>* acceptedMirror_;
     std::atomic<const OutputConfiguration*> defaultOutputConfiguration_{nullptr};
     std::shared_ptr<const OutputConfiguration> builtInOutputConfiguration_;
     std::atomic<bool> autogenerateCategories_{true};

@@ -3,17 +3,32 @@
 namespace Holmvane::FilteredLogger {
 
 std::string MessageArgs::GetMessage() const {
+    std::string out;
+    AppendMessage(out);
+    return out;
+}
+
+void MessageArgs::AppendMessage(std::string& out) const {
     switch (argsCount) {
         case 1:
-            return StringFormat::Format(format, arg1);
-        case 2:
-            return StringFormat::Format(format, arg1, arg2);
-        case 3:
-            return StringFormat::Format(format, arg1, arg2, arg3);
+            StringFormat::AppendFormat(out, format, std::span<const FormatArg>(&arg1, 1));
+            return;
+        case 2: {
+            const FormatArg args[] = {arg1, arg2};
+            StringFormat::AppendFormat(out, format, args);
+            return;
+        }
+        case 3: {
+            const FormatArg args[] = {arg1, arg2, arg3};
+            StringFormat::AppendFormat(out, format, args);
+            return;
+        }
         case ArrayMarker:
-            return StringFormat::Format(format, parameters);
+            StringFormat::AppendFormat(out, format, parameters);
+            return;
         default:
-            return std::string(format);
+            out += format;
+            return;
     }
 }
 

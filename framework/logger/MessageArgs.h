@@ -28,6 +28,8 @@ struct MessageArgs {
     // The formatted text: with one to three arguments or the array, composite formatting (throws
     // FormatException); without arguments the format exactly as written, braces and all.
     std::string GetMessage() const;
+    // The same text appended to `out`.
+    void AppendMessage(std::string& out) const;
 
     std::string_view format;
     FormatArg arg1, arg2, arg3;

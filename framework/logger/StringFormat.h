@@ -6,8 +6,16 @@
 //   Holmvane::StringFormat::Format("{0} took {1:F2} s", "Load", 1.2345)   // "Load took 1.23 s"
 //
 // Standard numeric formats: D, X, N, F, E, G, P and R, upper or lower case, with an optional
-// precision ("F3", "X8"); formats are ignored for text, bool and objects. Any other format on a
-// number, a bad item or an index without argument throws FormatException.
+// precision ("F3", "X8"; above 200 it counts as 200). Any other format is a custom numeric format:
+//   0 a digit or zero     # a digit if there is one     . the decimal point
+//   , group separators between placeholders ("#,##0"); each one right before the decimal point
+//     (or the end) divides by 1000 ("0,," for millions)
+//   % and ‰ multiply by 100 and 1000 and are written     E+0, E-0, E0 (or e): exponent notation
+//   'text' "text" \c literal text               ; sections: "positive;negative;zero"
+// Custom formats round half away from zero after 15 significant digits (7 for float); the
+// negative section has no automatic minus sign. Formats are ignored for text, bool and objects.
+// A standard letter a number does not know ("{0:Q}", "{1:X}" on a double), a bad item or an index
+// without argument throws FormatException.
 
 #include <concepts>
 #include <cstdint>
@@ -119,8 +127,12 @@ private:
 namespace StringFormat {
 
 // Formats `format` with `args`. Throws FormatException for a malformed format, an index without
-// argument, or a format a number does not know.
+// argument, or a standard format a number does not know. Any format string and any number give
+// either text or that exception.
 std::string Format(std::string_view format, std::span<const FormatArg> args);
+// The same, appended to `out`, which callers reuse to format without allocating; on an exception
+// `out` holds the text formatted so far.
+void AppendFormat(std::string& out, std::string_view format, std::span<const FormatArg> args);
 
 template <class... Args>
 requires(std::constructible_from<FormatArg, const Args&>&&...) std::string

@@ -26,20 +26,20 @@ std::string DescribeResult(const ConsentViewResult& result) {
 }  // namespace
 
 ConsentService::~ConsentService() {
-    if (consentStatusController)
-        consentStatusController->ConsentStatusChanged.Unsubscribe(controllerSubscription_);
+    if (consentStatusController_)
+        consentStatusController_->ConsentStatusChanged.Unsubscribe(controllerSubscription_);
 }
 
 Tessel::Task<bool> ConsentService::Initialize() {
-    configNode = Core::Config().GetDeserializedPropertyTree<ConsentConfigNode>(ConsentConfigNode::Key);
-    if (!configNode) {
+    configNode_ = Core::Config().GetDeserializedPropertyTree<ConsentConfigNode>(ConsentConfigNode::Key);
+    if (!configNode_) {
         Log::ErrorFormat("'{0}' is not set up. This is required for {1} to work.", "ConsentConfigNode",
                          "ConsentService");
         co_return true;
     }
-    consentStatusController =
-        std::make_unique<Data::ConsentStatusController>(configNode->consentStatusDataTypeName);
-    controllerSubscription_ = consentStatusController->ConsentStatusChanged.Subscribe(
+    consentStatusController_ =
+        std::make_unique<Data::ConsentStatusController>(configNode_->consentStatusDataTypeName);
+    controllerSubscription_ = consentStatusController_->ConsentStatusChanged.Subscribe(
         [this](ConsentType type, ConsentStatus status) { ConsentStatusChanged.Raise(type, status); });
     BuildViewRecords();
     AskForConsentAutomatically().Forget();
@@ -47,10 +47,10 @@ Tessel::Task<bool> ConsentService::Initialize() {
 }
 
 void ConsentService::Deinitialize() {
-    consentViewsInfo.reset();
-    supportedConsentTypes = ConsentType::None;
-    if (consentStatusController)
-        consentStatusController->ConsentStatusChanged.Unsubscribe(controllerSubscription_);
+    consentViewsInfo_.reset();
+    supportedConsentTypes_ = ConsentType::None;
+    if (consentStatusController_)
+        consentStatusController_->ConsentStatusChanged.Unsubscribe(controllerSubscription_);
     controllerSubscription_ = {};
 }
 
@@ -72,23 +72,23 @@ std::shared_ptr<ConsentViewInfo> ConsentService::GetOrAddViewInfo(const std::str
 
 void ConsentService::BuildViewRecords() {
     NamedRecords byName;
-    if (configNode->consentTypeViewConfigurations) {
-        for (const ConsentTypeViewConfiguration& entry : *configNode->consentTypeViewConfigurations) {
+    if (configNode_->consentTypeViewConfigurations) {
+        for (const ConsentTypeViewConfiguration& entry : *configNode_->consentTypeViewConfigurations) {
             auto record = GetOrAddViewInfo(entry.consentViewTypeName, byName);
             if (!record) continue;
             record->consentType |= entry.consentType;
-            supportedConsentTypes |= entry.consentType;
+            supportedConsentTypes_ |= entry.consentType;
         }
     }
     ViewRecords records;
     for (const auto& [name, record] : byName) records.push_back(record);
     // The management view is the same record when a type view has its type name, else one apart.
-    consentConfigurationView = GetOrAddViewInfo(configNode->consentManagementViewTypeName, byName);
+    consentConfigurationView_ = GetOrAddViewInfo(configNode_->consentManagementViewTypeName, byName);
 
     std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
         return ConsentPriority::IndexOf(a->consentType) < ConsentPriority::IndexOf(b->consentType);
     });
-    consentViewsInfo = std::move(records);
+    consentViewsInfo_ = std::move(records);
 }
 
 ConsentStatus ConsentService::GetConsentStatus(ConsentType consentType) {
@@ -99,44 +99,45 @@ ConsentStatus ConsentService::GetConsentStatus(ConsentType consentType) {
             "ConsentService", "GetConsentStatus", "consentType");
         return ConsentStatus::Unknown;
     }
-    return consentStatusController ? consentStatusController->GetConsentStatus(consentType)
-                                   : ConsentStatus::Unknown;
+    return consentStatusController_ ? consentStatusController_->GetConsentStatus(consentType)
+                                    : ConsentStatus::Unknown;
 }
 
 void ConsentService::SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) {
-    if (!consentStatusController) return;
+    if (!consentStatusController_) return;
     for (ConsentType single : consentTypeValues)
-        if (Overlaps(consentType, single)) consentStatusController->SetConsentStatus(single, consentStatus);
+        if (Overlaps(consentType, single)) consentStatusController_->SetConsentStatus(single, consentStatus);
 }
 
 std::vector<ConsentState> ConsentService::CurrentStates(ConsentType mask) {
     std::vector<ConsentState> states;
     for (ConsentType single : consentTypeValues)
         if (Overlaps(mask, single))
-            states.emplace_back(single, consentStatusController
-                                            ? consentStatusController->GetConsentStatus(single)
+            states.emplace_back(single, consentStatusController_
+                                            ? consentStatusController_->GetConsentStatus(single)
                                             : ConsentStatus::Unknown);
     return states;
 }
 
 Tessel::Task<ConsentViewResult> ConsentService::AskForConsentAsync(ConsentType consentType) {
+    co_await Tessel::BindLifetime(lifetime_.Token());
     const ConsentType unsupported = static_cast<ConsentType>(
-        static_cast<std::int32_t>(consentType) & ~static_cast<std::int32_t>(supportedConsentTypes));
+        static_cast<std::int32_t>(consentType) & ~static_cast<std::int32_t>(supportedConsentTypes_));
     if (unsupported != ConsentType::None) {
         Log::ErrorFormat(
             "{0} {1} unable to ask for consent of type '{2}'. Supported consent types are '{3}'. Configure "
             "consent "
             "views for missing types in '{4}'.",
-            "ConsentService", "AskForConsentAsync", ToString(unsupported), ToString(supportedConsentTypes),
+            "ConsentService", "AskForConsentAsync", ToString(unsupported), ToString(supportedConsentTypes_),
             "ConsentConfigNode");
         co_return ConsentViewResult(std::string("Unable to ask for consent. Unsupported consent type."));
     }
-    if (consentStatusController) co_await consentStatusController->WaitForInitialization();
+    if (consentStatusController_) co_await consentStatusController_->WaitForInitialization();
 
     const std::vector<ConsentState> snapshot = CurrentStates(ConsentType::All);
     std::vector<ConsentState> collected;
     // A copy: the records stay valid for this ask even if the service is deinitialised meanwhile.
-    const ViewRecords records = consentViewsInfo.value_or(ViewRecords{});
+    const ViewRecords records = consentViewsInfo_.value_or(ViewRecords{});
     for (const auto& record : records) {
         if (!Overlaps(record->consentType, consentType)) continue;
         const std::string mask = ToString(record->consentType);
@@ -177,37 +178,39 @@ void ConsentService::ApplyConsentStatusChange(const std::vector<ConsentState>& p
         Log::InfoFormat("{0} {1} consent type '{2}' status changed from '{3}' to '{4}'.", "ConsentService",
                         "ApplyConsentStatusChange", ToString(state.ConsentType()), ToString(before),
                         ToString(state.ConsentStatus()));
-        consentStatusController->SetConsentStatus(state.ConsentType(), state.ConsentStatus());
+        consentStatusController_->SetConsentStatus(state.ConsentType(), state.ConsentStatus());
         ConsentStatusChanged.Raise(state.ConsentType(), state.ConsentStatus());
         changed = true;
     }
-    if (changed) consentStatusController->SaveConsentStatuses().Forget();
+    if (changed) consentStatusController_->SaveConsentStatuses().Forget();
 }
 
 Tessel::Task<> ConsentService::AskForConsentAutomatically() {
+    co_await Tessel::BindLifetime(lifetime_.Token());
     Log::InfoFormat("{0} {1}", "ConsentService", "AskForConsentAutomatically");
     std::optional<ConsentType> automaticMask;
-    if (configNode->consentTypeViewConfigurations) {
+    if (configNode_->consentTypeViewConfigurations) {
         automaticMask = ConsentType::None;
-        for (const ConsentTypeViewConfiguration& entry : *configNode->consentTypeViewConfigurations)
+        for (const ConsentTypeViewConfiguration& entry : *configNode_->consentTypeViewConfigurations)
             if (entry.askForConsentAutomatically && !entry.consentViewTypeName.empty())
                 *automaticMask |= entry.consentType;
     }
-    co_await consentStatusController->WaitForInitialization();
+    co_await consentStatusController_->WaitForInitialization();
 
     ConsentType toAsk = ConsentType::None;
     for (ConsentType single : consentTypeValues)
         if ((!automaticMask || Overlaps(*automaticMask, single)) &&
-            consentStatusController->GetConsentStatus(single) == ConsentStatus::Unknown)
+            consentStatusController_->GetConsentStatus(single) == ConsentStatus::Unknown)
             toAsk |= single;
     if (toAsk != ConsentType::None) co_await AskForConsentAsync(toAsk);
 }
 
 Tessel::Task<ConsentViewResult> ConsentService::OpenConsentManagementAsync() {
-    if (!consentConfigurationView || consentConfigurationView->consentType == ConsentType::None)
+    co_await Tessel::BindLifetime(lifetime_.Token());
+    if (!consentConfigurationView_ || consentConfigurationView_->consentType == ConsentType::None)
         co_return ConsentViewResult(std::string("Configuration consent view is not configured."));
     const std::vector<ConsentState> snapshot = CurrentStates(ConsentType::All);
-    std::unique_ptr<IConsentView> view = consentConfigurationView->CreateInstance();
+    std::unique_ptr<IConsentView> view = consentConfigurationView_->CreateInstance();
     ConsentViewResult result = co_await view->Show(CurrentStates(ConsentType::All));
     if (result.IsSuccessful()) ApplyConsentStatusChange(snapshot, result.ConsentsStates());
     co_return result;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Lifetime.h"
 #include "framework/core/Service.h"
 #include "framework/core/TypeRegistry.h"
 #include "framework/privacy/ConsentConfigNode.h"
@@ -56,13 +57,15 @@ private:
     void ApplyConsentStatusChange(const std::vector<ConsentState>& previous,
                                   const std::vector<ConsentState>& current);
 
-    std::shared_ptr<ConsentConfigNode> configNode;
-    std::unique_ptr<Data::ConsentStatusController> consentStatusController;
+    std::shared_ptr<ConsentConfigNode> configNode_;
+    std::unique_ptr<Data::ConsentStatusController> consentStatusController_;
     Tessel::EventToken controllerSubscription_;
     static constexpr auto& consentTypeValues = SingleConsentTypes;
-    std::optional<ViewRecords> consentViewsInfo;  // in priority order
-    ConsentType supportedConsentTypes = ConsentType::None;
-    std::shared_ptr<ConsentViewInfo> consentConfigurationView;
+    std::optional<ViewRecords> consentViewsInfo_;  // in priority order
+    ConsentType supportedConsentTypes_ = ConsentType::None;
+    std::shared_ptr<ConsentViewInfo> consentConfigurationView_;
+    // The asks in progress end with the service (not with Deinitialize: they finish on a copy).
+    Tessel::Lifetime lifetime_;
 };
 
 }  // namespace Holmvane::Privacy

@@ -7,8 +7,8 @@ namespace Holmvane::Privacy::Data {
 
 ConsentStatusController::ConsentStatusController(const std::string& internalConsentStatusDataTypeName) {
     TypeRegistry& types = Core::Types();
-    consentStatusData = types.CreateInstance<IConsentStatusData>(internalConsentStatusDataTypeName);
-    if (!consentStatusData) {
+    consentStatusData_ = types.CreateInstance<IConsentStatusData>(internalConsentStatusDataTypeName);
+    if (!consentStatusData_) {
         Log::ErrorFormat(
             "{0} could not create instance of '{1}'. Consent statuses won't be saved. Check '{2}'",
             "ConsentStatusController", internalConsentStatusDataTypeName, "ConsentConfigNode");
@@ -23,41 +23,43 @@ ConsentStatusController::ConsentStatusController(const std::string& internalCons
             "ConsentStatusController", "IAdvertisingIdentifierStatusData");
         return;
     }
-    advertisingIdentifierStatusData = sources.front()->CreateInstance<IAdvertisingIdentifierStatusData>();
+    advertisingIdentifierStatusData_ = sources.front()->CreateInstance<IAdvertisingIdentifierStatusData>();
     sourceSubscription_ =
-        advertisingIdentifierStatusData->ConsentStatusChanged.Subscribe([this](ConsentStatus status) {
+        advertisingIdentifierStatusData_->ConsentStatusChanged.Subscribe([this](ConsentStatus status) {
             ConsentStatusChanged.Raise(ConsentType::AdvertisingIdentifier, status);
         });
 }
 
 ConsentStatusController::~ConsentStatusController() {
-    if (advertisingIdentifierStatusData)
-        advertisingIdentifierStatusData->ConsentStatusChanged.Unsubscribe(sourceSubscription_);
+    if (advertisingIdentifierStatusData_)
+        advertisingIdentifierStatusData_->ConsentStatusChanged.Unsubscribe(sourceSubscription_);
 }
 
 Tessel::Task<> ConsentStatusController::WaitForInitialization() {
-    if (advertisingIdentifierStatusData) co_await advertisingIdentifierStatusData->WaitForInitialization();
-    if (consentStatusData) co_await consentStatusData->WaitForInitialization();
+    co_await Tessel::BindLifetime(lifetime_.Token());
+    if (advertisingIdentifierStatusData_) co_await advertisingIdentifierStatusData_->WaitForInitialization();
+    if (consentStatusData_) co_await consentStatusData_->WaitForInitialization();
 }
 
 ConsentStatus ConsentStatusController::GetConsentStatus(ConsentType consentType) {
     if (consentType == ConsentType::AdvertisingIdentifier)
-        return advertisingIdentifierStatusData ? advertisingIdentifierStatusData->GetConsentStatus()
-                                               : ConsentStatus::Unknown;
-    return consentStatusData ? consentStatusData->GetConsentStatus(consentType) : ConsentStatus::Unknown;
+        return advertisingIdentifierStatusData_ ? advertisingIdentifierStatusData_->GetConsentStatus()
+                                                : ConsentStatus::Unknown;
+    return consentStatusData_ ? consentStatusData_->GetConsentStatus(consentType) : ConsentStatus::Unknown;
 }
 
 void ConsentStatusController::SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) {
     if (consentType == ConsentType::AdvertisingIdentifier) {
-        if (advertisingIdentifierStatusData) advertisingIdentifierStatusData->SetConsentStatus(consentStatus);
-    } else if (consentStatusData) {
-        consentStatusData->SetConsentStatus(consentType, consentStatus);
+        if (advertisingIdentifierStatusData_)
+            advertisingIdentifierStatusData_->SetConsentStatus(consentStatus);
+    } else if (consentStatusData_) {
+        consentStatusData_->SetConsentStatus(consentType, consentStatus);
     }
 }
 
 Tessel::Task<bool> ConsentStatusController::SaveConsentStatuses() {
-    if (!consentStatusData) return Tessel::Task<bool>::FromResult(false);
-    return consentStatusData->SaveConsentStatuses();
+    if (!consentStatusData_) return Tessel::Task<bool>::FromResult(false);
+    return consentStatusData_->SaveConsentStatuses();
 }
 
 }  // namespace Holmvane::Privacy::Data

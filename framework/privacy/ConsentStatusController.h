@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Event.h"
+#include "engine/Lifetime.h"
 #include "framework/privacy/IAdvertisingIdentifierStatusData.h"
 #include "framework/privacy/IConsentStatusData.h"
 
@@ -31,9 +32,10 @@ public:
     Tessel::Event<ConsentType, ConsentStatus> ConsentStatusChanged;
 
 private:
-    std::unique_ptr<IConsentStatusData> consentStatusData;
-    std::unique_ptr<IAdvertisingIdentifierStatusData> advertisingIdentifierStatusData;
+    std::unique_ptr<IConsentStatusData> consentStatusData_;
+    std::unique_ptr<IAdvertisingIdentifierStatusData> advertisingIdentifierStatusData_;
     Tessel::EventToken sourceSubscription_;
+    Tessel::Lifetime lifetime_;  // a wait for initialization ends with the controller
 };
 
 }  // namespace Holmvane::Privacy::Data

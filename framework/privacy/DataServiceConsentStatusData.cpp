@@ -20,10 +20,10 @@ DataServiceConsentStatusData::DataServiceConsentStatusData() {
 
 DataServiceConsentStatusData::~DataServiceConsentStatusData() {
     // Only a pending wait needs the service; stores are mostly released while the core shuts down.
-    if (!dataContainerInitializationCompletionSource) return;
+    if (!dataContainerInitializationCompletionSource_) return;
     if (IDataService* service = DataService())
         service->ContainerInitializationSucceeded.Unsubscribe(
-            dataContainerInitializationCompletionSource->subscription);
+            dataContainerInitializationCompletionSource_->subscription);
 }
 
 IDataService* DataServiceConsentStatusData::DataService() {
@@ -55,21 +55,21 @@ Tessel::Task<> DataServiceConsentStatusData::WaitForInitialization() {
     if (!service) return Tessel::Task<>::CompletedTask();
     std::string containerKey = service->DefaultLocalContainerKey();
     if (service->IsContainerInitialized(containerKey)) return Tessel::Task<>::CompletedTask();
-    if (!dataContainerInitializationCompletionSource) {
-        auto& pending = dataContainerInitializationCompletionSource.emplace();
+    if (!dataContainerInitializationCompletionSource_) {
+        auto& pending = dataContainerInitializationCompletionSource_.emplace();
         pending.containerKey = containerKey;
         pending.subscription = service->ContainerInitializationSucceeded.Subscribe(
             [this](const std::string& key) { OnContainerInitialized(key); });
     }
-    return dataContainerInitializationCompletionSource->source.GetTask();
+    return dataContainerInitializationCompletionSource_->source.GetTask();
 }
 
 void DataServiceConsentStatusData::OnContainerInitialized(const std::string& containerKey) {
-    if (!dataContainerInitializationCompletionSource ||
-        containerKey != dataContainerInitializationCompletionSource->containerKey)
+    if (!dataContainerInitializationCompletionSource_ ||
+        containerKey != dataContainerInitializationCompletionSource_->containerKey)
         return;
-    PendingWait pending = std::move(*dataContainerInitializationCompletionSource);
-    dataContainerInitializationCompletionSource.reset();
+    PendingWait pending = std::move(*dataContainerInitializationCompletionSource_);
+    dataContainerInitializationCompletionSource_.reset();
     if (IDataService* service = DataService())
         service->ContainerInitializationSucceeded.Unsubscribe(pending.subscription);
     pending.source.TrySetResult();

@@ -40,7 +40,7 @@ private:
         std::string containerKey;
         Tessel::EventToken subscription;
     };
-    std::optional<PendingWait> dataContainerInitializationCompletionSource;
+    std::optional<PendingWait> dataContainerInitializationCompletionSource_;
 };
 
 }  // namespace Holmvane::Privacy::Data

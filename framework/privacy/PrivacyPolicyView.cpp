@@ -5,7 +5,7 @@
 #include "framework/privacy/NativeProxyUtility.h"
 #include "framework/privacy/PrivacyPolicyViewConfigNode.h"
 #include "framework/privacy/SystemLocaleProvider.h"
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 
 namespace Holmvane::Privacy {
 
@@ -19,7 +19,7 @@ std::string Localized(ILocalizationService* localization, const std::string& tex
 }  // namespace
 
 PrivacyPolicyView::~PrivacyPolicyView() {
-    if (taskCompletionSource) ReleaseProxy();
+    if (taskCompletionSource_) ReleaseProxy();
 }
 
 void PrivacyPolicyView::ReleaseProxy() {
@@ -31,15 +31,15 @@ void PrivacyPolicyView::ReleaseProxy() {
 }
 
 Tessel::Task<ConsentViewResult> PrivacyPolicyView::Show(std::vector<ConsentState> consentsStates) {
-    if (taskCompletionSource)
+    if (taskCompletionSource_)
         co_return ConsentViewResult(std::string("Can't show multiple consent screens at once"));
-    taskCompletionSource.emplace();
-    const Tessel::Task<> closed = taskCompletionSource->GetTask();
+    taskCompletionSource_.emplace();
+    const Tessel::Task<> closed = taskCompletionSource_->GetTask();
     auto& proxy = NativeProxyUtility::GetOrAddNativeProxy<PrivacyPolicyViewController>(ProxyObjectName);
     proxy_ = &proxy;
     closedSubscription_ = proxy.PopupClosed.Subscribe([this] {
         // Completing resumes the showing, which may end this view: nothing may follow it.
-        Tessel::TaskCompletionSource<> source = *taskCompletionSource;
+        Tessel::TaskCompletionSource<> source = *taskCompletionSource_;
         ReleaseProxy();
         source.TrySetResult();
     });
@@ -73,12 +73,12 @@ Tessel::Task<ConsentViewResult> PrivacyPolicyView::Show(std::vector<ConsentState
     } catch (...) {
         // No dialog is up, so no close will come: leave nothing behind.
         ReleaseProxy();
-        taskCompletionSource.reset();
+        taskCompletionSource_.reset();
         throw;
     }
 
     co_await closed;
-    taskCompletionSource.reset();
+    taskCompletionSource_.reset();
     std::vector<ConsentState> granted;
     for (const ConsentState& state : consentsStates)
         granted.emplace_back(state.ConsentType(), ConsentStatus::Granted);

@@ -33,7 +33,7 @@ private:
     // Unsubscribes from the proxy and removes it.
     void ReleaseProxy();
 
-    std::optional<Tessel::TaskCompletionSource<>> taskCompletionSource;
+    std::optional<Tessel::TaskCompletionSource<>> taskCompletionSource_;
     Tessel::Ref<PrivacyPolicyViewController> proxy_;
     Tessel::EventToken closedSubscription_;
 };

@@ -7,7 +7,7 @@
 
 #include "engine/Application.h"
 #include "framework/logger/Log.h"
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 
 namespace Holmvane::Privacy {
 
@@ -57,6 +57,15 @@ RegionInfo CurrentRegion() {
 }
 
 }  // namespace
+
+RegionInfo SystemLocaleProvider::RegionInfo() {
+    return regionInfo_ ? *regionInfo_ : CurrentRegion();
+}
+
+void SystemLocaleProvider::ResetStaticState() {
+    cultureInfo_ = {};
+    regionInfo_.reset();
+}
 
 void SystemLocaleProvider::Initialize() {
     Platform::AndroidJavaObject locale;

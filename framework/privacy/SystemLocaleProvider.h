@@ -1,8 +1,9 @@
 #pragma once
 // The device's language and region, read once at application start from the Java class
 // "java.util.Locale". Until then the culture is the neutral one, whose language matches no
-// language code. Main thread only.
+// language code, and the region is the platform's current one. Main thread only.
 
+#include <optional>
 #include <string>
 
 namespace Holmvane::Privacy {
@@ -25,7 +26,7 @@ struct RegionInfo {
 class SystemLocaleProvider {
 public:
     static const Privacy::CultureInfo& CultureInfo() { return cultureInfo_; }
-    static const Privacy::RegionInfo& RegionInfo() { return regionInfo_; }
+    static Privacy::RegionInfo RegionInfo();
 
     // Asks "java.util.Locale" for getDefault(). With a locale, the region is its country when that
     // is a known region (else the platform's current region), and the culture is language-region
@@ -33,10 +34,13 @@ public:
     // unknown). Without a locale, the platform's current culture and region (the engine's system
     // locale).
     static void Initialize();
+    // The locale describes one run of the application. A test that starts a new run in the same
+    // process clears it first.
+    static void ResetStaticState();
 
 private:
     static inline Privacy::CultureInfo cultureInfo_;
-    static inline Privacy::RegionInfo regionInfo_;
+    static inline std::optional<Privacy::RegionInfo> regionInfo_;  // none until Initialize
 };
 
 }  // namespace Holmvane::Privacy

@@ -13,8 +13,7 @@ namespace {
 constexpr double NotificationDelaySeconds = 0.001;
 }  // namespace
 
-TesselAdvertisingIdentifierStatusData::TesselAdvertisingIdentifierStatusData()
-    : alive_(std::make_shared<TesselAdvertisingIdentifierStatusData*>(this)) {
+TesselAdvertisingIdentifierStatusData::TesselAdvertisingIdentifierStatusData() {
     RequestAdvertisingIdentifier();
 }
 
@@ -52,14 +51,12 @@ void TesselAdvertisingIdentifierStatusData::RequestAdvertisingIdentifier() {
     askingForAdvertisingIdentifier = query_.GetTask();
     receivedCallback = false;
 
-    std::weak_ptr<TesselAdvertisingIdentifierStatusData*> weak = alive_;
-    bool supported = Platform::AdvertisingIdentifier::RequestAdvertisingIdentifierAsync(
-        [weak, query = query_](const std::string&, bool trackingEnabled, const std::string&) {
-            // Only the first answer of the current query counts.
-            auto alive = weak.lock();
-            if (alive && !query.GetTask().IsCompleted() && !(*alive)->receivedCallback)
-                (*alive)->OnAnswer(trackingEnabled);
-        });
+    bool supported =
+        Platform::AdvertisingIdentifier::RequestAdvertisingIdentifierAsync(lifetime_.Token().Guard(
+            [this, query = query_](const std::string&, bool trackingEnabled, const std::string&) {
+                // Only the first answer of the current query counts.
+                if (!query.GetTask().IsCompleted() && !receivedCallback) OnAnswer(trackingEnabled);
+            }));
     if (!supported) {
         if (CachedConsentStatus() != static_cast<int>(ConsentStatus::Denied)) {
             SetCachedConsentStatus(static_cast<int>(ConsentStatus::Denied));
@@ -83,11 +80,11 @@ void TesselAdvertisingIdentifierStatusData::OnAnswer(bool trackingEnabled) {
 
 void TesselAdvertisingIdentifierStatusData::NotifyThenComplete(ConsentStatus status, bool answered) {
     Tessel::Task<>::Delay(NotificationDelaySeconds)
-        .Then(
-            [weak = std::weak_ptr(alive_), query = query_, status, answered](const Tessel::Task<>&) mutable {
-                if (auto alive = weak.lock()) (*alive)->ConsentStatusChanged.Raise(status);
-                query.TrySetResult(answered);  // also when this object is gone: nobody waits for ever
-            });
+        .Then([this, alive = lifetime_.Token(), query = query_, status,
+               answered](const Tessel::Task<>&) mutable {
+            if (alive.IsAlive()) ConsentStatusChanged.Raise(status);
+            query.TrySetResult(answered);  // also when this object is gone: nobody waits for ever
+        });
 }
 
 }  // namespace Holmvane::Privacy

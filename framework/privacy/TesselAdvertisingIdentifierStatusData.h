@@ -5,8 +5,7 @@
 // key-value store, whatever store holds the other types. Creating it starts the first query of
 // the operating system; only one query is pending at a time. Main thread only.
 
-#include <memory>
-
+#include "engine/Lifetime.h"
 #include "engine/Task.h"
 #include "framework/privacy/IAdvertisingIdentifierStatusData.h"
 
@@ -49,7 +48,7 @@ private:
     Tessel::TaskCompletionSource<bool> query_;
     bool receivedCallback = false;
     // Lets late platform answers and delayed notifications see that this object is gone.
-    std::shared_ptr<TesselAdvertisingIdentifierStatusData*> alive_;
+    Tessel::Lifetime lifetime_;
 };
 
 }  // namespace Holmvane::Privacy

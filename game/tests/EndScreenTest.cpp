@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/UIRect.h"
 #include "game/EndScreenController.h"
+#include "game/GaugeController.h"
 #include "game/NextLevelButtonController.h"
 #include "game/tests/LevelFixture.h"
 
@@ -65,7 +66,7 @@ TEST(GameEndScreen, ScreensStartHiddenAndEachDelayedFinishShowsItsOwnOutcomeOnTi
     EXPECT_TRUE(end.failScreen->activeSelf());
 }
 
-TEST(GameEndScreen, WinSlidesTheDistanceReadOutToTheTopAndTheGaugeOutAfterItsDelay) {
+TEST(GameEndScreen, WinSlidesTheDistanceReadOutToTheTopAndTheGaugeOutAsTheScreenComesUp) {
     LevelFixture level;
     level.engine.StepSeconds(2.0, LevelFixture::frame);  // the gauge has slid in
     auto& readOut = *Tessel::GameObject::Find("Distance")->GetComponent<Tessel::UIRect>();
@@ -74,10 +75,10 @@ TEST(GameEndScreen, WinSlidesTheDistanceReadOutToTheTopAndTheGaugeOutAfterItsDel
     ASSERT_FLOAT_EQ(gauge.anchoredPosition().y, 0);
 
     EndScreenController::Instance()->Finish(true);
-    level.engine.StepSeconds(0.6, LevelFixture::frame);
+    level.engine.StepSeconds(0.1, LevelFixture::frame);
+    EXPECT_LT(gauge.anchoredPosition().y, 0);  // on its way out, clear of the screen's panel
+    level.engine.StepSeconds(0.5, LevelFixture::frame);
     EXPECT_FLOAT_EQ(readOut.anchoredPosition().y, 0);
-    EXPECT_FLOAT_EQ(gauge.anchoredPosition().y, 0);  // still waiting out its 1.5 s
-    level.engine.StepSeconds(1.25, LevelFixture::frame);
     EXPECT_FLOAT_EQ(gauge.anchoredPosition().y, -gauge.size().y);
 }
 
@@ -110,9 +111,13 @@ TEST(GameNextLevelButton, FindsItsButtonOrLogsThatThereIsNone) {
     EXPECT_FALSE(before);  // reloaded: a new scene with new objects
 }
 
-// Every shown rect of the level's UI lies on the screen, except the hand, which follows the pointer.
+// Every shown rect of the level's UI lies on the screen, except the hand, which follows the pointer,
+// and the gauge once it has slid out below the screen at the end.
 void ExpectOnScreen(const Tessel::GameObject& object, Tessel::Vector2 screen, const std::string& path) {
     if (!object.activeInHierarchy() || object.name() == "Hand") return;
+    if (object.name() == "Gauge" && !GaugeController::Instance()->AcceptsPress() &&
+        object.GetComponent<Tessel::UIRect>()->screenRect().yMax() <= 0.5f)
+        return;
     const std::string here = path + "/" + object.name();
     if (const auto* rect = object.GetComponent<Tessel::UIRect>()) {
         const Tessel::Rect r = rect->screenRect();
@@ -126,13 +131,13 @@ void ExpectOnScreen(const Tessel::GameObject& object, Tessel::Vector2 screen, co
 
 class GameLevelLayout : public ::testing::TestWithParam<Tessel::Vector2> {};
 
-TEST_P(GameLevelLayout, FitsPortraitScreensWhileAimingAndOnTheEndScreen) {
+TEST_P(GameLevelLayout, FitsPortraitScreensWhileAimingAndOnTheEndScreenFromTheFrameOfAResize) {
     LevelFixture level;
     const Tessel::Vector2 screen = GetParam();
-    // The screen the window gives, known when the level is built.
-    Tessel::Screen::SetResolution(static_cast<int>(screen.x), static_cast<int>(screen.y));
-    level.engine.LoadScene(0);
     level.engine.StepSeconds(2.0, LevelFixture::frame);  // the gauge has slid in
+    // The window is resized in the middle of the level: the next frame is laid out for it.
+    Tessel::Screen::SetResolution(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    level.engine.Step(LevelFixture::frame);
     const Tessel::GameObject& canvas = *Tessel::GameObject::Find("Canvas");
     ExpectOnScreen(canvas, screen, "");
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "engine/Time.h"
+#include "engine/ui/UIRect.h"
 #include "game/GaugeController.h"
+#include "game/KeyValueKeys.h"
+#include "game/SoundManager.h"
 #include "game/ThrowingController.h"
 #include "game/tests/LevelFixture.h"
 
@@ -46,21 +50,66 @@ TEST(GameGauge, SwingsOnlyWhileAimingFromEndToEndInHalfASecond) {
     EXPECT_FLOAT_EQ(gauge.arrow->localEulerAngles().z, 360 - GaugeController::borderAngle);
 }
 
-TEST(GameGauge, HoldBegunBeforeAimingShootsOnTheFirstAimingFrameJustBelowFullQuality) {
+// Steps until the gauge takes a press: aiming, and slid fully on screen.
+void StepUntilTheGaugeTakesAPress(LevelFixture& level) {
+    ASSERT_TRUE(level.StepUntil([] { return GaugeController::Instance()->AcceptsPress(); }, 3));
+}
+
+TEST(GameGauge, ATapPressedAndReleasedWithinOneFrameStopsTheNeedleAtItsAngle) {
     LevelFixture level;
-    level.input->PressAt(1);
-    ASSERT_TRUE(level.StepUntil([&] { return GaugeController::Instance()->WasShot(); }, 2));
+    StepUntilTheGaugeTakesAPress(level);
     GaugeController& gauge = *GaugeController::Instance();
-    const float oneStep = static_cast<float>(LevelFixture::frame) * GaugeController::speed;
-    EXPECT_FLOAT_EQ(gauge.Progress(), oneStep);
-    const float expected = (GaugeController::redZoneAngle - oneStep * GaugeController::borderAngle) /
-                           GaugeController::redZoneAngle;
-    EXPECT_NEAR(gauge.GetResultAndStopArrowMovement(), expected, 1e-4f);
-    EXPECT_NEAR(ThrowingController::Instance()->FinishTime(), 2 + 3 * expected, 1e-3f);
+    level.input->ClickAt(Tessel::Time::frameCount() + 1, {100, 900});
+    level.engine.Step(LevelFixture::frame);
+    ASSERT_TRUE(gauge.WasShot());
+    const float stoppedAt = gauge.Progress();
+    const float quality = GaugeController::QualityAt(stoppedAt);
+    EXPECT_NEAR(gauge.GetResultAndStopArrowMovement(), quality, 1e-4f);
+    ASSERT_TRUE(ThrowingController::Instance()->ShotQuality());
+    EXPECT_NEAR(*ThrowingController::Instance()->ShotQuality(), quality, 1e-4f);
 
     // The needle holds its angle from then on.
     level.engine.StepSeconds(0.5, LevelFixture::frame);
-    EXPECT_FLOAT_EQ(gauge.Progress(), oneStep);
+    EXPECT_FLOAT_EQ(gauge.Progress(), stoppedAt);
+}
+
+TEST(GameGauge, PressesBeforeTheGaugeIsOnScreenAreIgnoredEvenWhenStillHeld) {
+    LevelFixture level;
+    level.input->ClickAt(5);
+    level.input->PressAt(40);  // during the intro, held on past the gauge's arrival
+    ASSERT_TRUE(level.StepUntil([&] { return level.Phase() == GameState::BeforeShot; }, 2));
+    level.input->ClickAt(Tessel::Time::frameCount() + 1);  // aiming, the gauge still below the screen
+    StepUntilTheGaugeTakesAPress(level);
+    level.engine.StepSeconds(0.5, LevelFixture::frame);
+    GaugeController& gauge = *GaugeController::Instance();
+    EXPECT_FALSE(gauge.WasShot());
+    EXPECT_FALSE(ThrowingController::Instance()->ShotQuality());
+
+    level.input->ReleaseAt(Tessel::Time::frameCount() + 1);
+    level.input->PressAt(Tessel::Time::frameCount() + 2);
+    level.engine.StepFrames(2, LevelFixture::frame);
+    EXPECT_TRUE(gauge.WasShot()) << "a fresh press counts";
+}
+
+TEST(GameGauge, APressOnAButtonBelongsToTheButtonAndDoesNotShoot) {
+    LevelFixture level;
+    StepUntilTheGaugeTakesAPress(level);
+    const Tessel::Vector2 soundButton =
+        Tessel::GameObject::Find("SoundButton")->GetComponent<Tessel::UIRect>()->screenRect().center();
+    const bool soundWasOn = SoundManager::Instance()->IsSoundEnabled();
+    for (bool tap : {true, false}) {
+        const std::int64_t next = Tessel::Time::frameCount() + 1;
+        if (tap) {
+            level.input->ClickAt(next, soundButton);
+        } else {
+            level.input->PressAt(next, soundButton);  // held down on it for a while
+            level.input->ReleaseAt(next + 20, soundButton);
+        }
+        level.engine.StepFrames(25, LevelFixture::frame);
+    }
+    EXPECT_FALSE(GaugeController::Instance()->WasShot());
+    EXPECT_EQ(SoundManager::Instance()->IsSoundEnabled(), soundWasOn) << "switched twice by the two presses";
+    EXPECT_EQ(level.engine.Store().GetInt(KeyValueKeys::IsSoundEnabled, 1) > 0, soundWasOn);
 }
 
 TEST(GameGauge, StartsBelowItsPlaceAndSlidesInAtOneAndAHalfSeconds) {

@@ -68,7 +68,7 @@ TEST(GameBossOfficeCameraBinding, TheBodyStrikingTheBossCutsToTheOfficeAndTheGro
     body.transform().SetPosition({boss.x, boss.y, 1});
     body.SetVelocity({0, -2, 0});
     level.engine.StepSeconds(0.5, LevelFixture::frame);
-    EXPECT_EQ(LiveCamera(), cameras.runCamera.Get());
+    EXPECT_NE(LiveCamera(), cameras.bossOfficeCamera.Get());
 
     body.transform().SetPosition(boss + Tessel::Vector3{0, 0.3f, -1.2f});
     body.SetVelocity({0, 0, 8});

@@ -65,12 +65,15 @@ TEST(GameLevelFeedback, TheLandingSoundPlaysWhenTheThrownBodyFirstTouchesTheGrou
     EXPECT_LT(ThrowingController::Instance()->bag->transform().position().y, 0.5f);
 }
 
-TEST(GameLevelFeedback, TheAimHintShowsUntilTheSpaceKeyPressesLikeThePointer) {
+TEST(GameLevelFeedback, TheAimHintShowsWithTheGaugeUntilTheSpaceKeyPressesLikeThePointer) {
     LevelFixture level;
     Tessel::GameObject& hint = *Tessel::GameObject::Find("AimHint");
     level.engine.Step(LevelFixture::frame);
     EXPECT_FALSE(hint.activeSelf()) << "not before aiming";
     ASSERT_TRUE(level.StepUntil([&] { return level.Phase() == GameState::BeforeShot; }, 1));
+    level.engine.Step(LevelFixture::frame);
+    EXPECT_FALSE(hint.activeSelf()) << "not before the gauge is on screen";
+    ASSERT_TRUE(level.StepUntil([&] { return GaugeController::Instance()->AcceptsPress(); }, 2));
     level.engine.Step(LevelFixture::frame);
     EXPECT_TRUE(hint.activeSelf());
 
@@ -79,7 +82,9 @@ TEST(GameLevelFeedback, TheAimHintShowsUntilTheSpaceKeyPressesLikeThePointer) {
     EXPECT_TRUE(GaugeController::Instance()->WasShot());
     level.engine.Step(LevelFixture::frame);
     EXPECT_FALSE(hint.activeSelf());
-    EXPECT_TRUE(level.StepUntil([&] { return level.Phase() == GameState::AfterShot; }, 10));
+    ASSERT_TRUE(ThrowingController::Instance()->ShotQuality());
+    EXPECT_NEAR(*ThrowingController::Instance()->ShotQuality(),
+                GaugeController::QualityAt(GaugeController::Instance()->Progress()), 1e-4f);
 }
 
 TEST(GameLevelFeedback, TheVideoCaptionFadesInAndOutWithItsKey) {
@@ -107,12 +112,21 @@ TEST(GameLevelFeedback, TheSoundButtonSwitchesTheStoredSettingAndItsImagesAcross
     EXPECT_FALSE(SoundManager::Instance()->IsSoundEnabled());
 }
 
+TEST(GameLevelFeedback, EscapeQuitsTheGame) {
+    LevelFixture level;
+    level.engine.StepFrames(5, LevelFixture::frame);
+    EXPECT_FALSE(level.engine.QuitRequested());
+    level.input->KeyAt(6, Tessel::KeyCode::Escape);
+    level.engine.Step(LevelFixture::frame);
+    EXPECT_TRUE(level.engine.QuitRequested());
+}
+
 TEST(GameLevelFeedback, TheFrameRateReadOutAppearsWithItsKey) {
     LevelFixture level;
     auto* readOut = Tessel::GameObject::Find("FPSCounter")->GetComponent<Tessel::Text>();
     level.engine.StepFrames(40, LevelFixture::frame);
     EXPECT_FALSE(readOut->enabled());
-    EXPECT_EQ(readOut->text(), "60.00");
+    EXPECT_EQ(readOut->text(), "60.00 FPS");
     level.input->KeyAt(41, Tessel::KeyCode::F);
     level.engine.Step(LevelFixture::frame);
     EXPECT_TRUE(readOut->enabled());

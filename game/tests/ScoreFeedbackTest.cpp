@@ -113,11 +113,13 @@ TEST_F(GameScoreFeedback, APointsLabelFollowsItsWorldPointAndStaysTransparentAtT
     engine.Step(frame);
     EXPECT_NEAR(label->rectTrans->anchoredPosition().x, -canvas.x * 0.25f, 1e-2f);
 
-    engine.StepSeconds(0.5 - 3 * frame, frame);
+    engine.StepSeconds(0.25 - 3 * frame, frame);
+    EXPECT_GT(label->text->transform().localScale().x, 1.4f);  // swollen at the shake's height
+    engine.StepSeconds(0.25, frame);
     EXPECT_GT(label->text->alpha(), 0.9f);
     engine.StepSeconds(3, frame);
     EXPECT_FLOAT_EQ(label->text->alpha(), 0);
-    EXPECT_NEAR(label->text->transform().localScale().x, 1.5f, 1e-4f);
+    EXPECT_NEAR(label->text->transform().localScale().x, 1, 1e-4f);  // and back at rest
     const Tessel::Vector3 risen = label->text->transform().localPosition();
     EXPECT_NEAR(risen.x, 0, 1e-4f);
     EXPECT_NEAR(risen.y, 100, 1e-4f);

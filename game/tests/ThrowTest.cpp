@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Time.h"
 #include "engine/animation/Animator.h"
@@ -171,37 +175,85 @@ TEST(GameThrowDress, ShowsTheStoredOutfitOnlyAndNoneBeyondTheList) {
     }
 }
 
-// Each level: a good press lands beyond the line and rests within a few seconds; a weak one flies
-// less far but still past the line.
+// Each level over presses from weak to perfect: the weakest come down short of the line and fail,
+// the distance grows with the quality, and every run ends on its end screen within its time.
 class GameLevelTuning : public ::testing::TestWithParam<int> {};
 
-TEST_P(GameLevelTuning, GoodAndWeakThrowsBothWinTheGoodOneFarther) {
-    float distances[2] = {};
-    const char* plans[2] = {"quality:0.95", "quality:0.15"};
-    for (int i = 0; i < 2; ++i) {
+TEST_P(GameLevelTuning, DistanceRisesWithQualityAndWeakPressesFail) {
+    const float qualities[] = {0.05f, 0.15f, 0.25f, 0.35f, 0.5f, 0.65f, 0.8f, 0.9f, 1.0f};
+    float lastDistance = 0;
+    for (float quality : qualities) {
         TestEngine engine;
         AddLevelScenes(engine);
         engine.LoadScene(GetParam());
         AutoplayOptions options;
-        options.plans = {AutoplayPlan::Parse(plans[i])};
+        options.plans = {AutoplayPlan{AutoplayPlan::Mode::Quality, quality}};
         options.levels = 1;
         const auto reports = PlayLevels(engine, options);
         ASSERT_EQ(reports.size(), 1u);
         const LevelReport& report = reports[0];
         SCOPED_TRACE(FormatLine(report));
-        EXPECT_EQ(report.outcome, LevelOutcome::Win);
-        ASSERT_TRUE(report.releaseTime);
-        // At rest within 5 s of the release: the end screen comes 2 s after the rest.
-        EXPECT_LT(report.levelTime - (report.phases[1].time + *report.releaseTime) - 2, 5);
-        distances[i] = report.distance;
+        ASSERT_NE(report.outcome, LevelOutcome::Unfinished);
+        // Rest, then the end screen 2 s later: no level waits for a restart.
+        EXPECT_LT(report.levelTime, 15);
+        if (quality <= 0.05f) {
+            EXPECT_EQ(report.outcome, LevelOutcome::Fail);
+        }
+        if (quality >= 0.5f) {
+            EXPECT_EQ(report.outcome, LevelOutcome::Win);
+        }
+        EXPECT_EQ(report.outcome == LevelOutcome::Win, report.distance > 0);
+        if (report.distance > 0 && lastDistance > 0) {
+            EXPECT_GT(report.distance, lastDistance + 0.3f);
+        }
+        lastDistance = std::max(lastDistance, report.distance);
     }
-    EXPECT_GT(distances[1], 0);
-    EXPECT_GT(distances[0], distances[1] + 3);
+    EXPECT_GT(lastDistance, 8) << "a perfect press goes well beyond the line";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, GameLevelTuning, ::testing::Values(0, 1, 2));
 
-TEST(GameThrowShort, BodyRestingShortOfTheLineNeverWinsAndTheAutoplayerGivesUpWithTheRestartKey) {
+// The thrower's animation states through a level, for each way a level goes: the states the
+// animator passes through, in order, from the level's start until its end screen is up. Every
+// release comes after 2 s of wind-up, so a throw always follows the harder wind-up.
+struct ThrowerStatesCase {
+    const char* name;
+    const char* plan;
+    std::vector<std::string> states;
+};
+
+class GameThrowerStates : public ::testing::TestWithParam<ThrowerStatesCase> {};
+
+TEST_P(GameThrowerStates, FollowTheThrowersParameters) {
+    LevelFixture level;
+    AutoplayOptions options;
+    options.plans = {AutoplayPlan::Parse(GetParam().plan)};
+    options.endScreenPause = 1000;
+    level.engine.SetInputSource(std::make_shared<Autoplayer>(options));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(level.StepUntil(
+        [&] {
+            const std::string& state = Animator().currentState();
+            if (seen.empty() || seen.back() != state) seen.push_back(state);
+            return (WinScreenUp() || FailScreenUp()) && level.Phase() == GameState::Scores;
+        },
+        20));
+    level.engine.StepSeconds(1, LevelFixture::frame);
+    if (seen.back() != Animator().currentState()) seen.push_back(Animator().currentState());
+    EXPECT_EQ(seen, GetParam().states);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Level, GameThrowerStates,
+    ::testing::Values(
+        ThrowerStatesCase{"Win", "quality:0.9", {"Idle", "WindUp", "HardWindUp", "Throw", "Win"}},
+        ThrowerStatesCase{
+            "ShortOfTheLine", "quality:0.05", {"Idle", "WindUp", "HardWindUp", "Throw", "FailThrow"}},
+        ThrowerStatesCase{"InTheRed", "quality:-0.2", {"Idle", "WindUp", "FailThrow"}},
+        ThrowerStatesCase{"NoPress", "never", {"Idle", "WindUp", "HardWindUp", "NotThrownFail"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GameThrowShort, BodyRestingShortOfTheLineFailsTheLevelWithoutARestart) {
     TestEngine engine;
     AddLevelScenes(engine);
     engine.LoadScene(0);
@@ -212,11 +264,12 @@ TEST(GameThrowShort, BodyRestingShortOfTheLineNeverWinsAndTheAutoplayerGivesUpWi
     options.levelTimeout = 15;
     const auto reports = PlayLevels(engine, options);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].outcome, LevelOutcome::Unfinished);
+    EXPECT_EQ(reports[0].outcome, LevelOutcome::Fail);
     EXPECT_FLOAT_EQ(reports[0].distance, 0);
-    EXPECT_EQ(reports[0].phases.back().state, GameState::AfterShot);
+    EXPECT_EQ(reports[0].phases.back().state, GameState::Scores);
     EXPECT_FALSE(Animator().GetBool("win"));
-    EXPECT_LE(ThrowingController::Instance()->bag->velocity().SqrMagnitude(), 0.001f);  // at rest
+    EXPECT_TRUE(Animator().GetBool("failThrow"));
+    EXPECT_TRUE(EndScreenController::Instance()->failScreen->activeSelf());
 }
 
 }  // namespace

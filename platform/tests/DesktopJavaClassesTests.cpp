@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DesktopJavaClasses.h"
-#include "platform/JavaClassRegistry.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 namespace {

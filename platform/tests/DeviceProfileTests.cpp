@@ -7,6 +7,7 @@
 #include "engine/DebugLog.h"
 #include "engine/TestSupport.h"
 #include "platform/DeviceProfile.h"
+#include "platform/PluginSettings.h"
 
 namespace Platform {
 namespace {
@@ -115,6 +116,27 @@ TEST_F(DeviceProfileFile, ABadFileNamesTheFileAndTheField) {
             EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected) << error.what();
         }
     }
+}
+
+TEST_F(DeviceProfileFile, AStandInSettingOfTheWrongTypeNamesTheFileTheFieldAndTheValue) {
+    const auto file =
+        Write(R"({"packageName": "p", "locale": "en", "screen": {"width": 1, "height": 2, "dpi": 3},
+                                "plugins": {"remoteConfig": {"answerDelaySeconds": -2, "failFetch": "yes"}}})");
+    const PluginSettings settings(DeviceProfile::Load(file), "remoteConfig");
+    const std::string origin = "device profile \"" + file.string() + "\": ";
+    const auto message = [](auto read) -> std::string {
+        try {
+            read();
+        } catch (const ProfileError& error) {
+            return error.what();
+        }
+        return "no error";
+    };
+    EXPECT_EQ(message([&] { settings.NonNegativeNumber("answerDelaySeconds", 0); }),
+              origin + "field \"plugins.remoteConfig.answerDelaySeconds\" must not be negative, got -2");
+    EXPECT_EQ(message([&] { settings.Bool("failFetch", false); }),
+              origin + "field \"plugins.remoteConfig.failFetch\" must be a boolean, got string \"yes\"");
+    EXPECT_EQ(settings.String("valuesFile", "remote-values.json"), "remote-values.json");
 }
 
 TEST(DeviceProfile, ShippedProfileLoadsAndBecomesCurrent) {

@@ -4,9 +4,9 @@
 
 #include "engine/Engine.h"
 #include "engine/TestSupport.h"
-#include "platform/AndroidJava.h"
-#include "platform/JavaClassRegistry.h"
 #include "platform/PrivacyPopupStandIn.h"
+#include "platform/bridge/AndroidJava.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 namespace {
@@ -71,6 +71,24 @@ TEST_F(PrivacyPopup, NeverClosesByItselfWhenTheProfileSaysSoButATestCanCloseIt) 
     popup_->Close("again");  // already closed: nothing more is sent
     engine_.Step(0.1);
     EXPECT_EQ(receiver_.received, (std::vector<std::string>{""}));
+}
+
+TEST_F(PrivacyPopup, ADelayedCloseClosesOnlyItsOwnShowingAndNothingOnceTheStandInIsGone) {
+    Install(PrivacyPopupSettings{.closeAfterSeconds = 1.0});
+    ShowDialog();
+    engine_.StepSeconds(0.5, 0.1);
+    popup_->Close("by hand");
+    ShowDialog();  // the second showing's own close is due at 1.5 s
+    engine_.StepSeconds(0.7, 0.1);
+    EXPECT_TRUE(popup_->IsOpen()) << "the first showing's close must not close the second";
+    engine_.StepSeconds(0.4, 0.1);
+    EXPECT_EQ(receiver_.received, (std::vector<std::string>{"by hand", "closed"}));
+
+    ShowDialog();
+    scoped_.reset();
+    popup_.reset();  // the stand-in goes while its close is pending
+    engine_.StepSeconds(2, 0.1);
+    EXPECT_EQ(receiver_.received.size(), 2u);
 }
 
 TEST_F(PrivacyPopup, RefusesCallsThatDoNotMatchTheJavaSignatures) {

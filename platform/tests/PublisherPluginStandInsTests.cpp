@@ -16,8 +16,8 @@
 #include "platform/AnalyticsStandIn.h"
 #include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceUtilsStandIn.h"
-#include "platform/JavaClassRegistry.h"
 #include "platform/RemoteConfigStandIn.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/Application.h"
 #include "engine/DebugLog.h"
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 #include "sdk/core/ParameterKeys.h"
 #include "sdk/core/ZKSDK.h"
 

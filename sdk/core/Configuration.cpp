@@ -39,12 +39,6 @@ std::string Base64(std::string_view bytes) {
     return out;
 }
 
-std::string RealText(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 std::string DateText(plist_t node) {
     std::int32_t seconds = 0, microseconds = 0;
     plist_get_date_val(node, &seconds, &microseconds);
@@ -157,10 +151,10 @@ std::string TextOf(plist_t node) {
         case PLIST_BOOLEAN: {
             std::uint8_t value = 0;
             plist_get_bool_val(node, &value);
-            return value ? "True" : "False";
+            return BooleanText(value != 0);
         }
         case PLIST_UINT:
-            return std::to_string(IntegerValue(node));
+            return IntegerText(IntegerValue(node));
         case PLIST_REAL: {
             double value = 0;
             plist_get_real_val(node, &value);
@@ -176,6 +170,24 @@ std::string TextOf(plist_t node) {
 }
 
 }  // namespace
+
+std::string BooleanText(bool value) {
+    return value ? "True" : "False";
+}
+
+std::string IntegerText(std::int64_t value) {
+    return std::to_string(value);
+}
+
+std::string IntegerText(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+std::string RealText(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
 
 Configuration ParseConfiguration(std::string_view bytes) {
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())

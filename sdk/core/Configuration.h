@@ -11,6 +11,7 @@
 //   array, dictionary   compact JSON of their members, each member written as above (numbers and
 //            booleans as JSON numbers and booleans, dates and data as JSON strings)
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ class ConfigurationError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The text forms of single values above, shared by every source of values (the local property
+// list and the remote values), so that a value reads the same wherever it came from.
+std::string BooleanText(bool value);
+std::string IntegerText(std::int64_t value);
+std::string IntegerText(std::uint64_t value);
+std::string RealText(double value);
 
 // Parses `bytes` as a property list in either published form. A root that is not a dictionary gives
 // an empty configuration. Throws ConfigurationError when the bytes are not a property list.

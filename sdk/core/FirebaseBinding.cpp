@@ -2,7 +2,7 @@
 
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 #include "sdk/core/AndroidUtils.h"
 #include "sdk/core/FirebaseManager.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/DebugLog.h"
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 #include "sdk/core/ZKCoreModules.h"
 #include "sdk/core/ZKSDKVersion.h"
 

@@ -13,11 +13,25 @@ void LogError(const std::string& message) {
     Tessel::Debug::LogError("FirebaseRemoteConfig: " + message);
 }
 
-// Strings as they are; null as the empty text (no value); anything else as its JSON text.
+// Strings as they are, null as the empty text (no value), booleans and numbers in the text form
+// the local configuration gives them; arrays and objects as their JSON text.
 std::string TextOf(const nlohmann::json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return {};
-    return value.dump();
+    switch (value.type()) {
+        case nlohmann::json::value_t::string:
+            return value.get<std::string>();
+        case nlohmann::json::value_t::null:
+            return {};
+        case nlohmann::json::value_t::boolean:
+            return BooleanText(value.get<bool>());
+        case nlohmann::json::value_t::number_integer:
+            return IntegerText(value.get<std::int64_t>());
+        case nlohmann::json::value_t::number_unsigned:
+            return IntegerText(value.get<std::uint64_t>());
+        case nlohmann::json::value_t::number_float:
+            return RealText(value.get<double>());
+        default:
+            return value.dump();
+    }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Object.h"
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 #include "sdk/core/Configuration.h"
 
 namespace ZK {

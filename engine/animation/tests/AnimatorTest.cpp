@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,103 @@ TEST_F(AnimatorTest, BoundTriggerRunsItsActionEachTimeItFiresAndIsConsumed) {
     animator.SetTrigger("showTrigger");
     EXPECT_EQ(played.size(), 3u);
     EXPECT_TRUE(animator.GetTrigger("showTrigger"));
+}
+
+// A two-state machine on one transform: "Idle" holds x at 0, "Swing" runs x from 0 to 10 over 1 s
+// and loops, at a speed the float "swingSpeed" multiplies.
+class AnimatorStateMachineTest : public AnimatorTest {
+protected:
+    AnimatorStateMachineTest() {
+        auto idle = std::make_shared<AnimationClip>("Idle");
+        idle->Key(arm, AnimatedProperty::LocalPosition, {{0, {0, 0, 0}}});
+        auto swing = std::make_shared<AnimationClip>("Swing", true);
+        swing->Key(arm, AnimatedProperty::LocalPosition, {{0, {0, 0, 0}}, {1, {10, 0, 0}}});
+        animator.AddState({.name = "Idle", .clip = idle});
+        animator.AddState({.name = "Swing", .clip = swing, .speedParameter = "swingSpeed"});
+    }
+    float X() const { return arm.localPosition().x; }
+
+    Transform& arm = GameObject::Create("Arm", &animator.transform()).transform();
+};
+
+TEST_F(AnimatorStateMachineTest, TransitionsWhenItsConditionsHoldAndPlaysAtTheParameterSpeed) {
+    animator.AddTransition({.from = "Idle",
+                            .to = "Swing",
+                            .conditions = {{"go", AnimatorCondition::Mode::IsTrue},
+                                           {"swingSpeed", AnimatorCondition::Mode::Greater, 0}},
+                            .blend = 0});
+    engine.StepFrames(10, 0.1);
+    EXPECT_EQ(animator.currentState(), "Idle");
+    animator.SetBool("go", true);  // one condition of two
+    engine.StepFrames(3, 0.1);
+    EXPECT_EQ(animator.currentState(), "Idle");
+
+    animator.SetFloat("swingSpeed", 0.5f);
+    engine.Step(0.1);
+    EXPECT_EQ(animator.currentState(), "Swing");
+    EXPECT_FLOAT_EQ(X(), 0);  // the state's first frame shows its first pose
+    const auto smoothStep = [](float t) { return t * t * (3 - 2 * t); };
+    engine.StepFrames(4, 0.1);
+    EXPECT_NEAR(animator.stateTime(), 0.25f, 1e-5f);  // half speed
+    EXPECT_NEAR(X(), 10 * smoothStep(0.2f), 1e-4f);   // each frame shows the time it began at
+
+    animator.SetFloat("swingSpeed", 2);
+    engine.StepFrames(6, 0.1);  // shows clip time 0.25 + 5 × 0.2 = 1.25: wrapped to 0.25
+    EXPECT_NEAR(X(), 10 * smoothStep(0.25f), 1e-4f);
+}
+
+TEST_F(AnimatorStateMachineTest, TriggerStartsAnAnyStateTransitionOnceAndIsConsumed) {
+    animator.SetFloat("swingSpeed", 1);
+    animator.AddTransition({.to = "Swing", .conditions = {{"kick"}}, .blend = 0});
+    animator.AddTransition({.from = "Swing", .to = "Idle", .conditions = {{"rest"}}, .blend = 0});
+    animator.SetTrigger("kick");
+    engine.StepFrames(5, 0.1);
+    EXPECT_EQ(animator.currentState(), "Swing");
+    EXPECT_FALSE(animator.GetTrigger("kick"));
+    EXPECT_NEAR(animator.stateTime(), 0.5f, 1e-5f) << "entered once, not again each frame";
+
+    animator.SetBool("rest", true);
+    engine.Step(0.1);
+    EXPECT_EQ(animator.currentState(), "Idle");
+    EXPECT_TRUE(animator.GetBool("rest")) << "a bool is not consumed";
+}
+
+TEST_F(AnimatorStateMachineTest, BlendReachesTheNewPoseLinearlyOverItsTime) {
+    animator.SetFloat("swingSpeed", 1);
+    arm.SetLocalPosition({8, 0, 0});
+    animator.Play("Idle", 0.4f);
+    engine.Step(0.1);
+    EXPECT_NEAR(X(), 6, 1e-4f);  // a quarter of the way from 8 to 0
+    engine.Step(0.1);
+    EXPECT_NEAR(X(), 4, 1e-4f);
+    engine.StepFrames(2, 0.1);
+    EXPECT_NEAR(X(), 0, 1e-5f);
+    engine.Step(0.1);
+    EXPECT_NEAR(X(), 0, 1e-5f);
+}
+
+TEST_F(AnimatorStateMachineTest, RejectsUnknownAndDuplicateStatesAndKeysOutOfOrder) {
+    EXPECT_THROW(animator.AddState({.name = "Idle"}), std::invalid_argument);
+    EXPECT_THROW(animator.AddTransition({.from = "Idle", .to = "Throw"}), std::invalid_argument);
+    EXPECT_THROW(animator.Play("Throw"), std::invalid_argument);
+    AnimationClip clip("Backwards");
+    EXPECT_THROW(clip.Key(arm, AnimatedProperty::LocalPosition, {{1, {}}, {0.5f, {}}}),
+                 std::invalid_argument);
+}
+
+TEST(AnimationClip, RotationTracksTurnTheTransformAndNonLoopingClipsHoldTheirLastKey) {
+    Testing::TempFolder folder;
+    Engine engine{Testing::OptionsIn(folder)};
+    Transform& arm = GameObject::Create("Arm").transform();
+    AnimationClip raise("Raise");
+    raise.Key(arm, AnimatedProperty::LocalEulerAngles, {{0, {0, 0, 0}}, {0.5f, {-90, 0, 0}}});
+    EXPECT_FLOAT_EQ(raise.length(), 0.5f);
+    raise.Sample(2);
+    // Turned -90 degrees about x, a downward arm points forward.
+    const Vector3 pointing = arm.localRotation() * Vector3{0, -1, 0};
+    EXPECT_NEAR(pointing.z, 1, 1e-5f);
+    EXPECT_NEAR(pointing.y, 0, 1e-5f);
+    EXPECT_NEAR(raise.Evaluate(0, 0.25f).x, -45, 1e-4f);
 }
 
 }  // namespace

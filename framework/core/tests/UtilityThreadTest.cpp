@@ -2,7 +2,9 @@
 #include <ostream>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -20,7 +22,10 @@ using Holmvane::Utility::ThreadUtility;
 
 class UtilityThread : public ::testing::Test {
 protected:
-    void SetUp() override { ThreadUtility::SetMainThreadId(); }
+    void SetUp() override {
+        ThreadUtility::ResetStaticState();  // a new run: nothing dispatched yet
+        ThreadUtility::SetMainThreadId();
+    }
     Tessel::DebugLogCapture log;
 };
 
@@ -88,7 +93,6 @@ TEST_F(UtilityThread, AThrowingCallbackIsLoggedAndTheRestOfItsBatchStillRuns) {
     EXPECT_EQ(log.Count(Tessel::LogType::Error, "broken callback"), 1);
 }
 
-// Needs a process where nothing was dispatched yet, as CTest gives every test case.
 TEST_F(UtilityThread, OnTheMainThreadRunsAtOnceWarningUntilTheFirstDispatch) {
     ASSERT_FALSE(ThreadUtility::WasDispatched());
     int runs = 0;
@@ -114,11 +118,10 @@ class UtilityThreadOutcome : public UtilityThread, public ::testing::WithParamIn
 TEST_P(UtilityThreadOutcome, LogsStartAndResultThenCallsBackOnTheWorker) {
     const OutcomeCase& c = GetParam();
     std::thread::id callbackThread;
-    std::thread::id workerThread = ThreadUtility::RunMethodInThread(c.name, c.target, [&] {
-                                       callbackThread = std::this_thread::get_id();
-                                   }).get_id();
-    // The jthread joined at the end of the full expression above.
-    EXPECT_EQ(callbackThread, workerThread);
+    Holmvane::Utility::WorkerThread worker = ThreadUtility::RunMethodInThread(
+        c.name, c.target, [&] { callbackThread = std::this_thread::get_id(); });
+    worker.Join();
+    EXPECT_EQ(callbackThread, worker.Id());
     EXPECT_EQ(log.Count(Tessel::LogType::Info, std::string("[Thread / ") + c.name + "] Started"), 1);
     EXPECT_EQ(log.Count(Tessel::LogType::Info, std::string("[Thread / ") + c.name + "] Result: " + c.result),
               1);
@@ -149,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UtilityThread, MissingTargetEndsWithoutCallback) {
     bool called = false;
-    ThreadUtility::RunMethodInThread("Nothing", {}, [&] { called = true; }).join();
+    ThreadUtility::RunMethodInThread("Nothing", {}, [&] { called = true; }).Join();
     EXPECT_FALSE(called);
     EXPECT_EQ(log.Count(Tessel::LogType::Error, "Target method passed to the thread is null"), 1);
     EXPECT_EQ(log.Count(Tessel::LogType::Info), 0);
@@ -159,13 +162,13 @@ TEST_F(UtilityThread, AsyncFormWaitsForTheFutureAndReportsCancellation) {
     std::promise<void> gate;
     std::shared_future<void> released = gate.get_future().share();
     std::atomic<bool> calledBack = false;
-    {
-        std::jthread worker = ThreadUtility::RunMethodInThreadAsync(
-            "Waits", [released] { return std::async(std::launch::async, [released] { released.wait(); }); },
-            [&] { calledBack = true; });
-        EXPECT_FALSE(calledBack);
-        gate.set_value();
-    }
+    Holmvane::Utility::WorkerThread worker = ThreadUtility::RunMethodInThreadAsync(
+        "Waits", [released] { return std::async(std::launch::async, [released] { released.wait(); }); },
+        [&] { calledBack = true; });
+    EXPECT_FALSE(calledBack);
+    EXPECT_FALSE(worker.HasEnded());
+    gate.set_value();
+    worker.Join();
     EXPECT_TRUE(calledBack);
     EXPECT_EQ(log.Count(Tessel::LogType::Info, "[Thread / Waits] Result: Success"), 1);
 
@@ -173,9 +176,26 @@ TEST_F(UtilityThread, AsyncFormWaitsForTheFutureAndReportsCancellation) {
         std::promise<void> cancelled;
         cancelled.set_exception(std::make_exception_ptr(Tessel::TaskCanceledException()));
         return cancelled.get_future();
-    }).join();
+    }).Join();
     EXPECT_EQ(log.Count(Tessel::LogType::Info, "[Thread / Cancels] Result: Async task cancelled."), 1);
     EXPECT_EQ(log.Count(Tessel::LogType::Error), 0);
+}
+
+TEST_F(UtilityThread, RunsTheMethodWithoutBlockingItsCaller) {
+    std::promise<void> gate;
+    std::shared_future<void> released = gate.get_future().share();
+    auto waitedForTheGate = std::make_shared<std::promise<bool>>();  // outlives the worker's use of it
+    std::future<bool> outcome = waitedForTheGate->get_future();
+    // The handle is dropped while the method still waits: the caller goes on. A caller that waited
+    // for the worker would only get past this line once the method had given up.
+    ThreadUtility::RunMethodInThread(
+        "Waits", [released] { released.wait_for(std::chrono::seconds(20)); },
+        [released, waitedForTheGate] {
+            waitedForTheGate->set_value(released.wait_for(std::chrono::seconds(0)) ==
+                                        std::future_status::ready);
+        });
+    gate.set_value();
+    EXPECT_TRUE(outcome.get()) << "the caller was blocked until the method timed out";
 }
 
 TEST(UtilityPerformance, MeasuresOnceAndRefusesRepeatedStartsAndEnds) {

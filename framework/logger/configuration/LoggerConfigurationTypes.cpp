@@ -7,12 +7,16 @@
 
 namespace Holmvane::FilteredLogger {
 
+void RegisterLoader() {
+    LoggerOutputInitializer::RegisterLoaderType<LoggerConfiguratorOutputLoader>(
+        LoggerConfiguratorOutputLoader::FullName);
+}
+
 void RegisterTypes(TypeRegistry& types) {
     types.Register<Output::TesselOutput, ILoggerOutput>(
         std::string(Output::TesselOutput::FullName), {LoggerConfiguratorConfigNode::LegacyTesselOutputName});
     types.Register<Output::ConsoleOutput, ILoggerOutput>(std::string(Output::ConsoleOutput::FullName));
-    LoggerOutputInitializer::RegisterLoaderType<LoggerConfiguratorOutputLoader>(
-        LoggerConfiguratorOutputLoader::FullName);
+    RegisterLoader();
 }
 
 }  // namespace Holmvane::FilteredLogger

@@ -39,14 +39,14 @@ void CategoryGroup::Read(ConfigReader& reader) {
 }
 
 const std::vector<CategoryConfig>* LoggerConfiguratorConfigNode::Categories() const {
-    if (!allCategories) {
+    if (!allCategories_) {
         std::vector<CategoryConfig> all = predefinedCategories.categories;
         all.insert(all.end(), customCategories.begin(), customCategories.end());
         for (const CategoryGroup& group : groupedCategories)
             all.insert(all.end(), group.categories.begin(), group.categories.end());
-        allCategories = std::move(all);
+        allCategories_ = std::move(all);
     }
-    return &*allCategories;
+    return &*allCategories_;
 }
 
 void LoggerConfiguratorConfigNode::Validate() {

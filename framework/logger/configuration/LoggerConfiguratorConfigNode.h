@@ -88,7 +88,7 @@ public:
     void Read(ConfigReader& reader);
 
 private:
-    mutable std::optional<std::vector<CategoryConfig>> allCategories;  // not read from the file
+    mutable std::optional<std::vector<CategoryConfig>> allCategories_;  // not read from the file
 };
 
 }  // namespace Holmvane::FilteredLogger

@@ -26,9 +26,11 @@ public:
     // updates. Null when there is no core or no such node.
     std::shared_ptr<ILoggerOutputConfig> Load() override;
 
-    // The logger may be created before the core exists (the first message comes early); the
-    // loader that found no core then loads now and hands the node over through
-    // LoggerOutputConfigChangedFrom(node, null). Called once the core has started.
+    // The logger may be created before the core exists (the core's configuration reader may log);
+    // the loader that found no core then loads now and hands the node over through
+    // LoggerOutputConfigChangedFrom(node, null). Called once the core exists and the outputs are
+    // registered, and again when the logger configuration service starts; does nothing when no
+    // loader waits.
     static void LoadAfterCoreStarted();
 
     // The node held by the loaders; null before the first load.

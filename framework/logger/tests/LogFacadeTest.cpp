@@ -59,6 +59,24 @@ TEST_F(LogFacade, WithoutLoaderEveryMessageGoesToTheEngineLogAsGiven) {
     EXPECT_TRUE(Log::AutogenerateCategories());
 }
 
+TEST_F(LogFacade, SeveritiesNoOutputAcceptsEndAtTheCallAndReturnWithAnOutput) {
+    std::shared_ptr<TestConfig> errorsOnly = Add(Severity::Error);  // the built-in output leaves
+    bool built = false;
+    Log::Info([&] {
+        built = true;
+        return std::string("dropped");
+    });
+    Log::InfoFormat("{0}", "dropped");
+    Log::Warning("dropped");
+    Log::Error("kept");
+    EXPECT_FALSE(built);
+    Log::RemoveConfig(errorsOnly.get());  // the built-in output comes back
+    Log::Info("back");
+    EXPECT_EQ(recording.Messages(), std::vector<std::string>{"kept"});
+    EXPECT_EQ(debugLog.Count(LogType::Info, "back"), 1);
+    for (LogType type : {LogType::Info, LogType::Warning}) EXPECT_EQ(debugLog.Count(type, "dropped"), 0);
+}
+
 TEST_F(LogFacade, OverloadsPassPriorityContextAndFormat) {
     Tessel::Testing::TempFolder folder;
     Tessel::Engine engine(Tessel::Testing::OptionsIn(folder));

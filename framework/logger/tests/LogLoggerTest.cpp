@@ -242,6 +242,38 @@ TEST(LogDispatch, FormatsOnlyForAcceptingOutputs) {
     EXPECT_EQ(recording.written[2].priority, 3u);
 }
 
+// An argument whose text form counts its calls and logs a message of its own meanwhile.
+struct LoggingArgument {
+    Logger* logger;
+    int* calls;
+    std::string ToString() const {
+        ++*calls;
+        logger->LogFormat(MessageArgs("inner {0}", 1), 0, Severity::Warning);
+        return "argument";
+    }
+};
+
+TEST(LogDispatch, FormatsOnceForEveryAcceptingOutputEvenWhenAnArgumentLogs) {
+    Tessel::DebugLogCapture debugLog;
+    Recording a, b;
+    Logger logger;
+    logger.AddConfig(std::make_shared<TestConfig>(RecordingType(a, "Tests.A")));
+    logger.AddConfig(std::make_shared<TestConfig>(RecordingType(b, "Tests.B")));
+
+    int calls = 0;
+    LoggingArgument argument{&logger, &calls};
+    logger.LogFormat(MessageArgs("outer {0} {1}", argument, "end"), 0, Severity::Info);
+    EXPECT_EQ(calls, 1) << "one formatting for both outputs";
+    // The inner message is written while the outer one is being formatted; neither spoils the other.
+    const std::vector<std::string> expected{"inner 1", "outer argument end"};
+    EXPECT_EQ(a.Messages(), expected);
+    EXPECT_EQ(b.Messages(), expected);
+    logger.Log(argument, 0, Severity::Error);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(a.Messages().back(), "argument");
+    EXPECT_EQ(b.Messages().back(), "argument");
+}
+
 TEST(LogDispatch, LoggingStaysSafeWhileConfigurationsChange) {
     Tessel::DebugLogCapture debugLog;
     Recording steady, changing;

@@ -8,8 +8,8 @@
 #include "framework/privacy/tests/PrivacyTestSupport.h"
 #include "platform/AdvertisingIdentifier.h"
 #include "platform/DesktopJavaClasses.h"
-#include "platform/JavaClassRegistry.h"
 #include "platform/PrivacyPopupStandIn.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Holmvane::Privacy {
 namespace {

@@ -7,8 +7,8 @@
 #include "framework/privacy/SystemLocaleProvider.h"
 #include "framework/privacy/tests/PrivacyTestSupport.h"
 #include "platform/DesktopJavaClasses.h"
-#include "platform/JavaClassRegistry.h"
 #include "platform/PrivacyPopupStandIn.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Holmvane::Privacy {
 namespace {
@@ -182,6 +182,11 @@ TEST(PrivacySystemLocale, ReadsLanguageAndRegionFromTheJavaLocaleFallingBackWher
     Tessel::EngineOptions options = Tessel::Testing::OptionsIn(folder);
     options.locale = "fr-CA";  // the platform's own culture
     Tessel::Engine engine(options);
+    // Before the device is asked: the neutral culture and the platform's region.
+    SystemLocaleProvider::ResetStaticState();
+    EXPECT_EQ(SystemLocaleProvider::CultureInfo().name, "");
+    EXPECT_EQ(SystemLocaleProvider::RegionInfo().name, "CA");
+
     const LocaleCase cases[] = {
         {"de-AT", "de-AT", "AT"},
         {"de-QQ", "de", "CA"},  // an unknown region: the language alone, the platform's region

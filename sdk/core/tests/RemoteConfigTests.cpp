@@ -165,7 +165,7 @@ TEST_F(SdkRemoteConfig, JsonDeliveryTakesEveryMemberAsText) {
     EXPECT_EQ(config.remoteConfigs(), (Configuration{{"s", "MP"},
                                                      {"i", "5"},
                                                      {"r", "0.5"},
-                                                     {"b", "true"},
+                                                     {"b", "True"},
                                                      {"n", ""},
                                                      {"o", R"({"k":1})"},
                                                      {"a", R"([1,"x"])"}}));
@@ -175,6 +175,24 @@ TEST_F(SdkRemoteConfig, JsonDeliveryTakesEveryMemberAsText) {
     Deliver("ConfigJsonReceiver", "");  // empty: the values stay, the success is still reported
     EXPECT_EQ(config.remoteConfigs().size(), 7u);
     EXPECT_EQ(counter.Counts(), Counts(0, 2, 0, 0));
+}
+
+// A boolean or a number reads the same whether the property list or the remote JSON delivered it.
+TEST_F(SdkRemoteConfig, JsonValuesReadLikeTheSameLocalValues) {
+    FirebaseRemoteConfig& config = Start();
+    Deliver("ConfigJsonReceiver",
+            R"({"on":true,"off":false,"count":42,"negative":-7,"ratio":0.1,"whole":3.0,"big":1e20,)"
+            R"("tiny":-2.5e-8})");
+    Testing::PlistBuilder plist;
+    plist.Set("on", plist_new_bool(1))
+        .Set("off", plist_new_bool(0))
+        .Set("count", plist_new_uint(42))
+        .Set("negative", plist_new_uint(static_cast<std::uint64_t>(-7)))  // two's complement
+        .Set("ratio", plist_new_real(0.1))
+        .Set("whole", plist_new_real(3.0))
+        .Set("big", plist_new_real(1e20))
+        .Set("tiny", plist_new_real(-2.5e-8));
+    EXPECT_EQ(config.remoteConfigs(), ParseConfiguration(plist.Binary()));
 }
 
 TEST_F(SdkRemoteConfig, JsonThatIsNotAnObjectCountsAsAFailedFetch) {

@@ -1,9 +1,10 @@
 #pragma once
 // The Java bridge: the phone's native classes reached by class and method name.
 //
-//   Platform::AndroidJavaClass("com.vantorq.sdk.firebase.core.Analytics").CallStatic("logEvent", name,
-//   bundle); auto config = remoteConfigClass.CallStatic<Platform::AndroidJavaObject>("getInstance"); int n =
-//   list.Call<int>("size");
+//     Platform::AndroidJavaClass analytics("com.vantorq.sdk.firebase.core.Analytics");
+//     analytics.CallStatic("logEvent", name, bundle);
+//     auto config = remoteConfigClass.CallStatic<Platform::AndroidJavaObject>("getInstance");
+//     int n = list.Call<int>("size");
 //
 // Every argument and result is a JavaValue. Classes are looked up by name in the
 // JavaClassRegistry; the implementations behind them are JavaClassImpl / JavaObjectImpl

@@ -1,4 +1,4 @@
-#include "platform/RecordingJavaClass.h"
+#include "platform/bridge/RecordingJavaClass.h"
 
 namespace Platform {
 

@@ -2,11 +2,13 @@
 // Test doubles behind the Java bridge: they record every member access in order and answer from
 // handlers installed per member name. Register one with ScopedJavaClass:
 //
-//   auto analytics = std::make_shared<Platform::RecordingJavaClass>("com.x.Analytics");
-//   analytics->On("getAppInstanceId", [](const Platform::JavaArgs&) -> Platform::JavaValue { return
-//   std::string("id"); }); Platform::ScopedJavaClass scoped{analytics};
-//   ... code under test ...
-//   EXPECT_EQ(analytics->Records(), (std::vector<Platform::JavaCallRecord>{...}));
+//     auto analytics = std::make_shared<Platform::RecordingJavaClass>("com.x.Analytics");
+//     analytics->On("getAppInstanceId", [](const Platform::JavaArgs&) -> Platform::JavaValue {
+//         return std::string("id");
+//     });
+//     Platform::ScopedJavaClass scoped{analytics};
+//     ... code under test ...
+//     EXPECT_EQ(analytics->Records(), (std::vector<Platform::JavaCallRecord>{...}));
 //
 // A call or read without a handler answers null; a field that was set reads back its last value
 // unless a handler is installed for it. Handlers may throw JavaException to play a failing native
@@ -21,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/JavaImpl.h"
+#include "platform/bridge/JavaImpl.h"
 
 namespace Platform {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/AndroidJava.h"
-#include "platform/JavaClassRegistry.h"
-#include "platform/RecordingJavaClass.h"
+#include "platform/bridge/AndroidJava.h"
+#include "platform/bridge/JavaClassRegistry.h"
+#include "platform/bridge/RecordingJavaClass.h"
 
 namespace Platform {
 namespace {

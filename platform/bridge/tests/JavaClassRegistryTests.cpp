@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/JavaClassRegistry.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/JavaClassRegistry.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 #include <map>
 #include <mutex>
@@ -25,6 +25,12 @@ std::shared_ptr<JavaClassImpl> JavaClassRegistry::Register(std::shared_ptr<JavaC
     std::lock_guard lock(registry.mutex);
     auto& slot = registry.classes[impl->ClassName()];
     return std::exchange(slot, std::move(impl));
+}
+
+void JavaClassRegistry::ResetStaticState() {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.classes.clear();
 }
 
 std::shared_ptr<JavaClassImpl> JavaClassRegistry::Unregister(std::string_view className) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 
 namespace Platform {
 

@@ -1,9 +1,9 @@
-#include "platform/AndroidJava.h"
+#include "platform/bridge/AndroidJava.h"
 
 #include <sstream>
 
-#include "platform/JavaClassRegistry.h"
-#include "platform/JavaImpl.h"
+#include "platform/bridge/JavaClassRegistry.h"
+#include "platform/bridge/JavaImpl.h"
 
 namespace Platform {
 

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Application.h"
@@ -22,13 +26,17 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UIRect.h"
+#include "game/Autoplayer.h"
 #include "game/EndScreenController.h"
 #include "game/GaugeController.h"
 #include "game/Levels.h"
 #include "game/StateManager.h"
+#include "game/ThrowingController.h"
 
-namespace Tessel {
+namespace Game {
 namespace {
+
+using namespace Tessel;
 
 constexpr double kFrame = 1.0 / 60;
 
@@ -36,7 +44,7 @@ class RenderLevel : public ::testing::Test {
 protected:
     RenderLevel() {
         QualitySettings::SetLevels({{"High"}}, 0);
-        Game::AddLevelScenes(engine);
+        AddLevelScenes(engine);
         engine.SetInputSource(input);
         engine.LoadScene(0);
     }
@@ -53,8 +61,8 @@ protected:
     void StepToAiming() {
         ASSERT_TRUE(StepUntil(
             [] {
-                const Game::GaugeController* gauge = Game::GaugeController::Instance();
-                return Game::StateManager::Instance()->ActualGameState() == Game::GameState::BeforeShot &&
+                const GaugeController* gauge = GaugeController::Instance();
+                return StateManager::Instance()->ActualGameState() == GameState::BeforeShot &&
                        gauge->GetComponent<UIRect>()->anchoredPosition().y >= 0;
             },
             10));
@@ -132,8 +140,8 @@ TEST_F(RenderLevel, TheGroundLiesWhereTheMainCameraProjectsIt) {
 
 TEST_F(RenderLevel, TheGaugeAndItsTurnedNeedleAreDrawnWhereTheirRectsAre) {
     StepToAiming();
-    Game::GaugeController& gauge = *Game::GaugeController::Instance();
-    const Rect box = gauge.GetComponent<UIRect>()->screenRect();
+    GaugeController& gauge = *GaugeController::Instance();
+    const Rect box = GameObject::Find("GaugePanel")->GetComponent<UIRect>()->screenRect();
     ASSERT_GT(box.width, 50);
     ASSERT_GT(box.height, 50);
     const FrameCapture shown = renderer.Capture();
@@ -177,7 +185,7 @@ TEST_F(RenderLevel, TheGaugeAndItsTurnedNeedleAreDrawnWhereTheirRectsAre) {
 
 TEST_F(RenderLevel, AClickAtTheCentreOfTheWinScreensButtonLoadsTheNextLevel) {
     StepToAiming();
-    Game::EndScreenController& end = *Game::EndScreenController::Instance();
+    EndScreenController& end = *EndScreenController::Instance();
     end.Finish(true);
     ASSERT_TRUE(StepUntil([&] { return end.winScreen->activeInHierarchy(); }, 5));
     engine.StepSeconds(1.0, kFrame);  // whatever slides in has arrived
@@ -198,5 +206,85 @@ TEST_F(RenderLevel, AClickAtTheCentreOfTheWinScreensButtonLoadsTheNextLevel) {
     EXPECT_TRUE(StepUntil([] { return SceneManager::GetActiveScene().buildIndex() == 1; }, 1));
 }
 
+// The screen box around every shape of the thrower's figure, as the main camera shows it.
+Rect FigureOnScreen() {
+    const Transform& root = ThrowingController::Instance()->transform();
+    const Camera& camera = *Camera::main();
+    float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
+    for (const ShapeRenderer* shape : ShapeRenderer::All()) {
+        const Transform* t = &shape->transform();
+        while (t && t != &root) t = t->parent();
+        if (!t) continue;
+        const float r = shape->boundsRadius();
+        for (const Vector3 offset :
+             {Vector3{-r, -r, 0}, Vector3{r, r, 0}, Vector3{-r, r, 0}, Vector3{r, -r, 0}}) {
+            const Vector3 p = camera.WorldToScreenPoint(shape->boundsCenter() + offset);
+            left = std::min(left, p.x), right = std::max(right, p.x);
+            bottom = std::min(bottom, p.y), top = std::max(top, p.y);
+        }
+    }
+    return {left, bottom, right - left, top - bottom};
+}
+
+// A level played through by the autoplayer, with the pictures a player sees at its moments kept in
+// the test's folder (level-pictures/), for people to look at: the wind-up, the release, the flight
+// and the end screen. The thrower's pose must change from the wind-up to the release.
+class LevelPictures : public RenderLevel {
+protected:
+    void Play(const char* plan) {
+        AutoplayOptions options;
+        options.plans = {AutoplayPlan::Parse(plan)};
+        options.endScreenPause = 1000;  // stays on the end screen
+        engine.SetInputSource(std::make_shared<Autoplayer>(options));
+    }
+    FrameCapture Keep(const std::string& name) {
+        FrameCapture frame = renderer.Capture();
+        const auto folder = std::filesystem::current_path() / "level-pictures";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(frame.SavePng(folder / (name + ".png"))) << name;
+        return frame;
+    }
+    const std::string& State() { return ThrowingController::Instance()->playerAnimator->currentState(); }
+};
+
+TEST_F(LevelPictures, TheThrowerWindsUpThrowsAndTheLevelEndsOnItsScreen) {
+    Play("quality:0.9");
+    // Past the intro's camera blend, in the harder wind-up that follows the first 2 s of winding.
+    ASSERT_TRUE(StepUntil([&] { return Time::time() > 3 && State() == "HardWindUp"; }, 5));
+    const Rect figure = FigureOnScreen();
+    ASSERT_GT(figure.width, 20);
+    ASSERT_GT(figure.height, 60);
+    const FrameCapture windUp = Keep("wind-up");
+    ASSERT_TRUE(StepUntil([&] { return State() == "Throw"; }, 5));
+    const FrameCapture release = Keep("release");
+
+    int inside = 0, changed = 0;
+    for (int x = static_cast<int>(figure.x); x < static_cast<int>(figure.xMax()); x += 2)
+        for (int y = static_cast<int>(figure.y); y < static_cast<int>(figure.yMax()); y += 2) {
+            if (!OnScreen({static_cast<float>(x), static_cast<float>(y)})) continue;
+            ++inside;
+            changed += windUp.At(x, y) != release.At(x, y);
+        }
+    ASSERT_GT(inside, 100);
+    EXPECT_GT(changed, inside / 10) << changed << " of " << inside << " pixels of the figure changed";
+
+    ASSERT_TRUE(StepUntil([] { return ThrowingController::Instance()->IsFlying(); }, 1));
+    engine.StepSeconds(0.4, kFrame);
+    Keep("flight");
+    EndScreenController& end = *EndScreenController::Instance();
+    ASSERT_TRUE(StepUntil([&] { return end.winScreen->activeInHierarchy(); }, 15));
+    engine.StepSeconds(0.6, kFrame);  // the read-out has slid up, the gauge down
+    Keep("win");
+}
+
+TEST_F(LevelPictures, AWeakPressEndsOnTheFailScreen) {
+    Play("quality:0.05");
+    EndScreenController& end = *EndScreenController::Instance();
+    ASSERT_TRUE(StepUntil([&] { return end.failScreen->activeInHierarchy(); }, 15));
+    EXPECT_EQ(State(), "FailThrow");
+    engine.StepSeconds(0.6, kFrame);
+    Keep("fail");
+}
+
 }  // namespace
-}  // namespace Tessel
+}  // namespace Game
