@@ -17,9 +17,11 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options) {
 }
 
 std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
-                                                      const std::filesystem::path& dataDir) {
+                                                      const std::filesystem::path& dataDir,
+                                                      const std::filesystem::path& contentDir) {
     if (!options.url.empty()) return nullptr;
-    auto server = std::make_unique<Backend::Server>(Backend::ServerOptions{.dataDir = dataDir / "backend"});
+    auto server = std::make_unique<Backend::Server>(
+        Backend::ServerOptions{.dataDir = dataDir / "backend", .filesDir = contentDir / "cdn"});
     server->Start();
     options.url = server->BaseUrl();
     Tessel::Debug::Log("No --server given: the development backend listens on " + options.url);

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         if (profilePath.empty()) profilePath = contentDir / "device-profile.json";
         Platform::DeviceProfile profile = Platform::DeviceProfile::Load(profilePath);
         Platform::DeviceProfile::SetCurrent(profile);
-        auto embeddedBackend = App::StartEmbeddedBackend(serverOptions, dataDir);
+        auto embeddedBackend = App::StartEmbeddedBackend(serverOptions, dataDir, contentDir);
 
         Tessel::EngineOptions options;
         options.persistentDataPath = dataDir;

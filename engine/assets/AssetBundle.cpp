@@ -61,6 +61,8 @@ std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles(
 
 bool AssetBundle::Write(const std::filesystem::path& path, std::string_view bundleName,
                         const std::vector<std::pair<std::string, std::string>>& assets) {
+    std::error_code error;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(kMagic.data(), kMagic.size());
     WriteNumber(out, kFormatVersion);

@@ -41,7 +41,7 @@ public:
         const std::filesystem::path& path);
     static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
 
-    // Writes a bundle file; false when the file cannot be written.
+    // Writes a bundle file, creating its folder; false when the file cannot be written.
     static bool Write(const std::filesystem::path& path, std::string_view bundleName,
                       const std::vector<std::pair<std::string, std::string>>& assets);
 

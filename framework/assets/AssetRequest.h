@@ -5,6 +5,7 @@
 // failure, a cancel, and a cancelled download's failure arriving afterwards). Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,15 @@ private:
 template <class Self>
 class NotifyingAssetRequest : public AssetRequest {
 public:
+    using Callback = std::function<void(Self&)>;
+    // A new request with `finished` and `progressUpdated` subscribed (either may be empty).
+    static std::shared_ptr<Self> Create(Callback finished = {}, Callback progressUpdated = {}) {
+        auto request = std::make_shared<Self>();
+        if (finished) request->Finished.Subscribe(std::move(finished));
+        if (progressUpdated) request->ProgressUpdated.Subscribe(std::move(progressUpdated));
+        return request;
+    }
+
     Tessel::Event<Self&> ProgressUpdated;
     Tessel::Event<Self&> Finished;
 

@@ -47,10 +47,10 @@ Tessel::Task<bool> AssetsService::Initialize() {
 void AssetsService::Deinitialize() {
     defaultVariants_.clear();
     // Cancelling ends each request, which takes it off the list: walk a copy.
-    const auto running = *downloading_;
+    const auto running = downloading_;
     for (const auto& [key, request] : running)
         if (request->State() == AssetRequestState::Downloading) request->CancelDownload();
-    downloading_->clear();
+    downloading_.clear();
     configNode_.reset();
 }
 
@@ -76,16 +76,12 @@ void AssetsService::CleanCache() const {
     Cache::DeletePartialDownloads(AssetsUtility::TemporaryFilesRelativePath);
 }
 
-std::function<void()> AssetsService::ForgetWhenEnded(std::string key,
-                                                     std::shared_ptr<AssetRequest> request) const {
+std::function<void()> AssetsService::ForgetWhenEnded(std::string key, std::shared_ptr<AssetRequest> request) {
     // A download may report after the service is gone.
-    return
-        [weak = std::weak_ptr<Downloads>(downloading_), key = std::move(key), request = std::move(request)] {
-            const auto downloads = weak.lock();
-            if (!downloads) return;
-            const auto found = downloads->find(key);
-            if (found != downloads->end() && found->second == request) downloads->erase(found);
-        };
+    return lifetime_.Token().Guard([this, key = std::move(key), request = std::move(request)] {
+        const auto found = downloading_.find(key);
+        if (found != downloading_.end() && found->second == request) downloading_.erase(found);
+    });
 }
 
 void AssetsService::AddDefaultVariant(std::string variantIdentifier) {
@@ -118,7 +114,9 @@ bool AssetsService::IsStreamingAssetsCopyUpToDate(const AssetsResourceVariant& v
 
 bool AssetsService::MoveFromLegacyPath(const Located& located) const {
     const std::string legacyPath = AssetsUtility::GetFilePathInCache(located.variant.serverRelativePath);
-    if (legacyPath == located.cachePath ||
+    // "AssetBundles/badge.png" may name the entry "AssetBundles/badge" itself, with its extension.
+    const auto legacy = Cache::FindEntry(legacyPath);
+    if (!legacy || legacy->basePath == located.cachePath ||
         !Cache::IsCachedVersionUpToDate(legacyPath, located.variant.requiredVersion))
         return false;
     Log::InfoFormat("Moving resource \"{0}\"{1} to the new path...", located.resource.identifier,
@@ -130,19 +128,19 @@ bool AssetsService::MoveFromLegacyPath(const Located& located) const {
 
 bool AssetsService::IsDownloadingResource(const std::string& resourceIdentifier,
                                           const std::string& variant) const {
-    return downloading_->contains(Locate(resourceIdentifier, variant).key);
+    return downloading_.contains(Locate(resourceIdentifier, variant).key);
 }
 
 std::shared_ptr<IAssetRequest> AssetsService::GetCurrentDownloadRequest(const std::string& resourceIdentifier,
                                                                         const std::string& variant) const {
-    const auto found = downloading_->find(Locate(resourceIdentifier, variant).key);
-    return found == downloading_->end() ? nullptr : found->second;
+    const auto found = downloading_.find(Locate(resourceIdentifier, variant).key);
+    return found == downloading_.end() ? nullptr : found->second;
 }
 
 void AssetsService::CancelDownload(const std::string& resourceIdentifier, const std::string& variant) {
     const Located located = Locate(resourceIdentifier, variant);
-    const auto found = downloading_->find(located.key);
-    if (found == downloading_->end()) {
+    const auto found = downloading_.find(located.key);
+    if (found == downloading_.end()) {
         if (located.variant.identifier.empty())
             Log::WarningFormat("There is no asset download request being active for the resource: {0}.",
                                resourceIdentifier);
@@ -181,7 +179,8 @@ void AssetsService::DownloadResource(const std::string& resourceIdentifier, cons
     const std::string url = DownloadUrl(located.variant);
     auto reportSuccess = [&] {
         if (progressChangedTo) progressChangedTo(1);
-        auto request = AssetFileDownloadRequest::Completed(url, located.cachePath);
+        const auto entry = Cache::FindEntry(located.cachePath);
+        auto request = AssetFileDownloadRequest::Completed(url, entry ? entry->dataPath : located.cachePath);
         if (progressChangedTo) progressChangedTo(1);
         if (succeeded) succeeded(request);
     };
@@ -189,7 +188,7 @@ void AssetsService::DownloadResource(const std::string& resourceIdentifier, cons
         Cache::IsCachedVersionUpToDate(located.cachePath, located.variant.requiredVersion))
         return reportSuccess();
     if (MoveFromLegacyPath(located)) return reportSuccess();
-    if (downloading_->contains(located.key)) {
+    if (downloading_.contains(located.key)) {
         auto refused = AssetFileDownloadRequest::Refused(url, located.cachePath,
                                                          AssetsRequestStatusCode::AlreadyDownloading);
         if (progressChangedTo) progressChangedTo(1);
@@ -203,7 +202,7 @@ void AssetsService::DownloadResource(const std::string& resourceIdentifier, cons
     auto download = std::make_shared<AssetFileDownloadRequest>(
         url, located.cachePath, located.variant.requiredVersion, configNode_->timeout);
     request->SetFileDownloadRequest(download);
-    (*downloading_)[located.key] = request;
+    downloading_[located.key] = request;
     Log::InfoFormat("Downloading resource \"{0}\"{1} from remote server...", located.resource.identifier,
                     Label(located.variant));
     auto ended = ForgetWhenEnded(located.key, request);
@@ -231,9 +230,7 @@ std::shared_ptr<TextureRequest> AssetsService::LoadTexture(const std::string& re
                                                            const std::string& variant, TextureCallback ended,
                                                            TextureCallback progressUpdated) {
     const Located located = Locate(resourceIdentifier, variant);
-    auto request = std::make_shared<TextureRequest>();
-    if (ended) request->Finished.Subscribe(std::move(ended));
-    if (progressUpdated) request->ProgressUpdated.Subscribe(std::move(progressUpdated));
+    auto request = TextureRequest::Create(std::move(ended), std::move(progressUpdated));
     LoadResource(request, located);
     return request;
 }
@@ -242,9 +239,7 @@ std::shared_ptr<BundleRequest> AssetsService::LoadBundle(const std::string& reso
                                                          const std::string& variant, BundleCallback ended,
                                                          BundleCallback progressUpdated) {
     const Located located = Locate(resourceIdentifier, variant);
-    auto request = std::make_shared<BundleRequest>();
-    if (ended) request->Finished.Subscribe(std::move(ended));
-    if (progressUpdated) request->ProgressUpdated.Subscribe(std::move(progressUpdated));
+    auto request = BundleRequest::Create(std::move(ended), std::move(progressUpdated));
     if (!located.variant.resourceName.empty()) {
         for (const auto& bundle : Tessel::AssetBundle::GetAllLoadedAssetBundles()) {
             if (bundle->name() != located.variant.resourceName) continue;
@@ -276,7 +271,7 @@ void AssetsService::LoadResource(const std::shared_ptr<AssetRequest>& request, c
     }
     if (!MoveFromLegacyPath(located) &&
         !Cache::IsCachedVersionUpToDate(located.cachePath, variant.requiredVersion)) {
-        if (downloading_->contains(located.key)) {
+        if (downloading_.contains(located.key)) {
             request->SetError(
                 "Another request is already downloading the resource variant. Check if any request is "
                 "downloading "
@@ -289,7 +284,7 @@ void AssetsService::LoadResource(const std::shared_ptr<AssetRequest>& request, c
         Log::InfoFormat("Downloading resource \"{0}\"{1} from remote server...", located.resource.identifier,
                         Label(variant));
         const std::string url = DownloadUrl(variant);
-        (*downloading_)[located.key] = request;
+        downloading_[located.key] = request;
         AssetsResourcesLoader::DownloadResourceFromRemoteAndLoad(
             request, located.cachePath, url, variant.requiredVersion, configNode_->timeout,
             ForgetWhenEnded(located.key, request));
@@ -343,9 +338,7 @@ std::shared_ptr<TextureRequest> AssetsService::LoadTemporaryTexture(const std::s
                                                                     std::uint32_t resourceVersion,
                                                                     TextureCallback ended,
                                                                     TextureCallback progressUpdated) {
-    auto request = std::make_shared<TextureRequest>();
-    if (ended) request->Finished.Subscribe(std::move(ended));
-    if (progressUpdated) request->ProgressUpdated.Subscribe(std::move(progressUpdated));
+    auto request = TextureRequest::Create(std::move(ended), std::move(progressUpdated));
     LoadTemporaryResource(request, url, resourceVersion);
     return request;
 }
@@ -354,9 +347,7 @@ std::shared_ptr<BundleRequest> AssetsService::LoadTemporaryBundle(const std::str
                                                                   std::uint32_t resourceVersion,
                                                                   BundleCallback ended,
                                                                   BundleCallback progressUpdated) {
-    auto request = std::make_shared<BundleRequest>();
-    if (ended) request->Finished.Subscribe(std::move(ended));
-    if (progressUpdated) request->ProgressUpdated.Subscribe(std::move(progressUpdated));
+    auto request = BundleRequest::Create(std::move(ended), std::move(progressUpdated));
     LoadTemporaryResource(request, url, resourceVersion);
     return request;
 }

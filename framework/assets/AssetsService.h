@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Lifetime.h"
 #include "framework/assets/AssetsConfigNode.h"
 #include "framework/assets/IAssetsService.h"
 
@@ -91,10 +92,11 @@ private:
 
     std::shared_ptr<AssetsConfigNode> configNode_;
     std::vector<std::string> defaultVariants_;
-    using Downloads = std::map<std::string, std::shared_ptr<AssetRequest>>;  // by Located::key
     // Takes the request off the running downloads, if it is still the variant's.
-    std::function<void()> ForgetWhenEnded(std::string key, std::shared_ptr<AssetRequest> request) const;
-    std::shared_ptr<Downloads> downloading_ = std::make_shared<Downloads>();
+    std::function<void()> ForgetWhenEnded(std::string key, std::shared_ptr<AssetRequest> request);
+
+    std::map<std::string, std::shared_ptr<AssetRequest>> downloading_;  // by Located::key
+    Tessel::Lifetime lifetime_;
 };
 
 }  // namespace Holmvane::Assets

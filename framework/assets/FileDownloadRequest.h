@@ -47,6 +47,9 @@ public:
     void StartDownload();
     // Asks the transfer to stop; it then ends as cancelled (401), unless it had already ended.
     void CancelDownload();
+    // Called when the engine goes before the transfer ended: no event will run, and the request
+    // lets go of its transfer and its subscribers.
+    void Abandon();
 
     const std::string& FileUrl() const { return fileUrl_; }
     const std::filesystem::path& DestinationPath() const { return destinationPath_; }

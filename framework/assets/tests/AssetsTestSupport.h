@@ -24,6 +24,14 @@
 
 namespace Holmvane::Assets::Testing {
 
+// The file's bytes; empty when it does not exist.
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
+}
+
 // A PNG of `width` x `height` opaque grey pixels.
 inline std::string PngBytes(int width, int height) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4, 128);
@@ -56,13 +64,6 @@ protected:
     void WriteFile(const std::filesystem::path& path, const std::string& bytes) const {
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    // The file's bytes; empty when it does not exist.
-    static std::string ReadFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return std::move(bytes).str();
     }
     bool Exists(const std::string& relative) const { return std::filesystem::exists(Persistent(relative)); }
 

@@ -149,13 +149,13 @@ TEST_F(AssetsCache, ACommittedDownloadReplacesTheOldVersionWhateverItsExtension)
     ASSERT_TRUE(Cache::CommitDownload("Temp/clip_9.download", "Temp/clip_9", {2, "video/mp4", ".mp4"}));
     EXPECT_FALSE(Exists("Temp/clip_9.png"));
     EXPECT_FALSE(Exists("Temp/clip_9.download"));
-    EXPECT_EQ(ReadFile(Persistent("Temp/clip_9.mp4")), "new video");
+    EXPECT_EQ(Testing::ReadFile(Persistent("Temp/clip_9.mp4")), "new video");
     EXPECT_EQ(Cache::GetFileVersion("Temp/clip_9"), 2u);
 
     // The same extension again: the old bytes are replaced, not kept.
     WriteFile(Persistent("Temp/clip_9.download"), "newer video");
     ASSERT_TRUE(Cache::CommitDownload("Temp/clip_9.download", "Temp/clip_9", {3, "video/mp4", ".mp4"}));
-    EXPECT_EQ(ReadFile(Persistent("Temp/clip_9.mp4")), "newer video");
+    EXPECT_EQ(Testing::ReadFile(Persistent("Temp/clip_9.mp4")), "newer video");
     EXPECT_EQ(Cache::GetFileVersion("Temp/clip_9.mp4"), 3u);
 }
 
