@@ -4,9 +4,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
 #include <string>
 
 #include "engine/Engine.h"
+#include "game/ReportSections.h"
 #include "platform/DeviceProfile.h"
 
 namespace App {
@@ -25,6 +27,8 @@ struct RunContext {
     const Platform::DeviceProfile& profile;
     bool headless = false;
     std::string serverUrl;  // the publisher's servers: --server, or the embedded development backend
+    // Sections other subsystems add to the level report (--report).
+    std::shared_ptr<Game::ReportSections> reportSections = std::make_shared<Game::ReportSections>();
 };
 
 }  // namespace App

@@ -13,7 +13,7 @@
 
 namespace App {
 
-std::unique_ptr<Holmvane::Core> SetUpFramework(const RunContext& context) {
+Framework SetUpFramework(const RunContext& context) {
     Holmvane::Utility::ThreadUtility::SetMainThreadId();
     Holmvane::Utility::Application::CacheRuntimeValues();
 
@@ -34,9 +34,10 @@ std::unique_ptr<Holmvane::Core> SetUpFramework(const RunContext& context) {
     core->Register<Holmvane::Privacy::IConsentService, Holmvane::Privacy::ConsentService>();
     // The SDK's crash reporting is a framework service too.
     core->Register<ZK::IFirebaseCrashlyticsService, ZK::FirebaseCrashlyticsService>();
+    auto assets = std::make_unique<AssetsContent>(context, *core);
     // A failing service is logged by the core, naming it; the game runs on without it.
     core->InitializeAsync().Forget();
-    return core;
+    return Framework{std::move(assets), std::move(core)};
 }
 
 }  // namespace App

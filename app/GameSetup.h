@@ -10,12 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <utility>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/AppModules.h"
 
@@ -25,8 +20,6 @@ struct GameOptions {
     std::string autoplay;  // empty: the player presses
     int levels = 0;        // 0: play on
     std::filesystem::path report;
-    // Further top-level sections of the report, each read when the report is written ("sdk").
-    std::vector<std::pair<std::string, std::function<nlohmann::json()>>> reportSections;
 };
 
 void AddGameOptions(CLI::App& cli, GameOptions& options);

@@ -17,17 +17,19 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options) {
 }
 
 std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
-                                                      const std::filesystem::path& dataDir) {
+                                                      const std::filesystem::path& dataDir,
+                                                      const std::filesystem::path& contentDir) {
     if (!options.url.empty()) return nullptr;
     std::unique_ptr<Backend::Server> server;
     try {
-        server = std::make_unique<Backend::Server>(Backend::ServerOptions{.dataDir = dataDir / "backend"});
+        server = std::make_unique<Backend::Server>(
+            Backend::ServerOptions{.dataDir = dataDir / "backend", .filesDir = contentDir / "cdn"});
     } catch (const std::exception& error) {
         // The game plays on when its data folder is unusable (its settings stay in memory); so does the
         // backend, with its records in memory.
         Tessel::Debug::LogError(std::string(error.what()) +
                                 "; the development backend keeps its records in memory");
-        server = std::make_unique<Backend::Server>(Backend::ServerOptions{});
+        server = std::make_unique<Backend::Server>(Backend::ServerOptions{.filesDir = contentDir / "cdn"});
     }
     server->Start();
     options.url = server->BaseUrl();

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         if (profilePath.empty()) profilePath = contentDir / "device-profile.json";
         Platform::DeviceProfile profile = Platform::DeviceProfile::Load(profilePath);
         Platform::DeviceProfile::SetCurrent(profile);
-        auto embeddedBackend = App::StartEmbeddedBackend(serverOptions, dataDir);
+        auto embeddedBackend = App::StartEmbeddedBackend(serverOptions, dataDir, contentDir);
 
         Tessel::EngineOptions options;
         options.persistentDataPath = dataDir;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk();
-        gameOptions.reportSections.emplace_back("sdk", App::SdkReportSection);
+        context.reportSections->Provide("sdk", App::SdkReportSection);
         const auto finishRendering = App::SetUpRendering(context, renderOptions);
         App::SetUpGame(context, gameOptions);
 

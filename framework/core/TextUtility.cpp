@@ -210,4 +210,9 @@ bool TextUtility::IsAnyCharacterRightToLeft(std::string_view utf8Text) {
         std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
 }
 
+std::u16string TextUtility::ToUtf16(std::string_view utf8Text) {
+    icu::UnicodeString text = FromUtf8(utf8Text);
+    return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
+}
+
 }  // namespace Holmvane::Utility

@@ -48,6 +48,9 @@ public:
     // The code point at `positionInText` (a surrogate pair combined) is in the set. Throws
     // std::invalid_argument for an unpaired surrogate, std::out_of_range for a position past the end.
     static bool IsCharacterRAndAlCat(std::u16string_view text, std::size_t positionInText);
+
+    // The UTF-16 code units of UTF-8 text; an invalid byte sequence becomes U+FFFD.
+    static std::u16string ToUtf16(std::string_view utf8Text);
 };
 
 }  // namespace Holmvane::Utility
