@@ -279,8 +279,6 @@ void WebTransferThread::Begin(const std::shared_ptr<WebTransferState>& state) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     } else {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);  // no pointer into an ended request
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
     for (const auto& [name, value] : request.headers) {
@@ -425,6 +423,10 @@ void WebTransferThread::Recycle(CURL* easy) {
         curl_easy_cleanup(easy);
         return;
     }
+    // Nothing of the ended request (its error text, header list, body) stays reachable.
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
     idleEasy_.push_back(easy);
 }
 
