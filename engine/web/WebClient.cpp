@@ -438,11 +438,9 @@ long WebTransferThread::WaitMilliseconds() {
     for (const auto& state : active_) {
         const double limit = state->request.inactivityTimeoutSeconds;
         if (limit <= 0) continue;
-        // Until the connection is made the connect time-out rules; look again soon.
-        if (!state->connected) {
-            wait = std::min(wait, 10L);
-            continue;
-        }
+        // Until the connection is made the connect time-out rules, in curl's own timeout; every
+        // step of connecting is socket activity that wakes the loop, which then notices it.
+        if (!state->connected) continue;
         const auto due = state->lastActivity + std::chrono::duration_cast<SteadyClock::duration>(
                                                    std::chrono::duration<double>(limit));
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
