@@ -60,7 +60,11 @@ void BM_CurlEasy_KeptAlivePost(benchmark::State& state) {
     EchoBackend backend;
     const std::string url = backend.server.Url("/api/event");
     CURL* easy = curl_easy_init();
+    // The same request as the client's, byte for byte, with the options the client sets.
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kBody.c_str());

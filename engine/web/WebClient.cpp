@@ -99,8 +99,10 @@ public:
 
     bool WaitForDelivery(double timeoutSeconds) {
         std::unique_lock lock(mutex_);
+        mainWaiting_ = true;
         delivered_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
                             [&] { return undelivered_ > 0 || inFlight_.empty(); });
+        mainWaiting_ = false;
         return undelivered_ > 0;
     }
 
@@ -110,12 +112,15 @@ private:
     void Finish(std::shared_ptr<WebTransferState> state, CURLcode code, WebError forced = WebError::None,
                 std::string forcedText = {});
     void ReportProgress(const std::shared_ptr<WebTransferState>& state);
-    // Queues `work` for the main thread; `finished`, when given, stops counting as in flight at the
-    // same moment, so the main thread never sees a result while its transfer still counts.
-    void Deliver(std::function<void()> work, const WebTransferState* finished = nullptr);
+    // Queues `work` for the main thread in one post and wakes the main thread if it waits in
+    // WaitForDelivery; `finished`, when given, stops counting as in flight at the same moment, so
+    // the main thread never sees a result while its transfer still counts.
+    template <class Work>
+    void Deliver(Work work, const WebTransferState* finished = nullptr);
     long WaitMilliseconds();
-    // Keeps a finished easy handle, reset, for the next request (creating one costs more than a
-    // loopback round trip).
+    // A handle with the options every request shares. Finished handles are kept for the next
+    // request (creating one costs more than a loopback round trip) and keep those options.
+    CURL* TakeEasy();
     void Recycle(CURL* easy);
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
@@ -133,10 +138,12 @@ private:
     std::vector<std::shared_ptr<WebTransferState>> pending_;   // not yet handed to curl
     std::vector<std::shared_ptr<WebTransferState>> inFlight_;  // started, result not yet posted
     int undelivered_ = 0;                                      // posted, not yet run on the main thread
+    bool mainWaiting_ = false;                                 // the main thread is in WaitForDelivery
 
     // Transfer thread only.
     std::vector<std::shared_ptr<WebTransferState>> active_;
     std::vector<CURL*> idleEasy_;
+    std::string headerLine_;  // reused to build each "Name: value" line
 };
 
 namespace {
@@ -249,45 +256,35 @@ int WebTransferThread::OnProgress(void* user, curl_off_t downTotal, curl_off_t d
 
 void WebTransferThread::Begin(const std::shared_ptr<WebTransferState>& state) {
     const WebRequest& request = state->request;
-    CURL* easy = nullptr;
-    if (!idleEasy_.empty()) {
-        easy = idleEasy_.back();
-        idleEasy_.pop_back();
-    } else {
-        easy = curl_easy_init();
-    }
+    CURL* easy = TakeEasy();
     if (!easy) {
         Finish(state, CURLE_OUT_OF_MEMORY);
         return;
     }
     state->easy = easy;
+    // Every option a request sets differently is set here, each time: a kept handle still holds
+    // those of the request before.
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, state.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, state->curlError);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(request.connectTimeoutSeconds));
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    if (request.maxBodyBytes > 0)
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransferThread::OnBody);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, state.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebTransferThread::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, state.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WebTransferThread::OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, state.get());
     if (request.method == WebMethod::Post) {
+        // curl reads the body where it lies, in the request the state owns: no copy.
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    for (const auto& [name, value] : request.headers)
-        state->headerList = curl_slist_append(state->headerList, (name + ": " + value).c_str());
+    for (const auto& [name, value] : request.headers) {
+        headerLine_.assign(name).append(": ").append(value);
+        state->headerList = curl_slist_append(state->headerList, headerLine_.c_str());
+    }
     // No "Expect: 100-continue" round trip before larger bodies: our servers answer at once.
     state->headerList = curl_slist_append(state->headerList, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, state->headerList);
@@ -325,31 +322,31 @@ void WebTransferThread::Finish(std::shared_ptr<WebTransferState> state, CURLcode
     }
     std::erase(active_, state);
 
-    const std::string what = Describe(state->request);
+    auto what = [&] { return Describe(state->request); };
     if (forced != WebError::None) {
         response.error = forced;
-        response.errorText = what + ": " + forcedText;
+        response.errorText = what() + ": " + forcedText;
     } else if (state->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         response.error = WebError::TooLarge;
-        response.errorText = what + ": the body is larger than the limit of " +
+        response.errorText = what() + ": the body is larger than the limit of " +
                              std::to_string(state->request.maxBodyBytes) + " bytes";
     } else if (!state->writeError.empty()) {
         response.error = WebError::Other;
-        response.errorText = what + ": " + state->writeError;
+        response.errorText = what() + ": " + state->writeError;
     } else if (code != CURLE_OK) {
         response.error = Classify(code);
         response.errorText =
-            what + ": " + (state->curlError[0] ? state->curlError : curl_easy_strerror(code));
+            what() + ": " + (state->curlError[0] ? state->curlError : curl_easy_strerror(code));
     } else if (response.status >= 400) {
         response.error = WebError::HttpStatus;
-        response.errorText = what + " answered " + std::to_string(response.status);
+        response.errorText = what() + " answered " + std::to_string(response.status);
     }
 
     if (state->request.downloadPath) {
         if (state->file) {
             if (std::fclose(state->file) != 0 && response.error == WebError::None) {
                 response.error = WebError::Other;
-                response.errorText = what + ": could not write " + state->request.downloadPath->string();
+                response.errorText = what() + ": could not write " + state->request.downloadPath->string();
             }
             state->file = nullptr;
         }
@@ -378,20 +375,46 @@ void WebTransferThread::ReportProgress(const std::shared_ptr<WebTransferState>& 
     });
 }
 
-void WebTransferThread::Deliver(std::function<void()> work, const WebTransferState* finished) {
+template <class Work>
+void WebTransferThread::Deliver(Work work, const WebTransferState* finished) {
+    bool mainWaiting = false;
     {
         std::lock_guard lock(mutex_);
         ++undelivered_;
         if (finished) std::erase_if(inFlight_, [&](const auto& state) { return state.get() == finished; });
+        mainWaiting = mainWaiting_;
     }
-    engine_.Post([self = shared_from_this(), work = std::move(work)] {
+    engine_.Post([self = shared_from_this(), work = std::move(work)]() mutable {
         {
             std::lock_guard lock(self->mutex_);
             --self->undelivered_;
         }
         work();
     });
-    delivered_.notify_all();
+    if (mainWaiting) delivered_.notify_one();  // only the main thread waits
+}
+
+CURL* WebTransferThread::TakeEasy() {
+    if (!idleEasy_.empty()) {
+        CURL* easy = idleEasy_.back();
+        idleEasy_.pop_back();
+        return easy;
+    }
+    CURL* easy = curl_easy_init();
+    if (!easy) return nullptr;
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    // Small requests and answers go out at once instead of waiting for the peer's acknowledgement.
+    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransferThread::OnBody);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebTransferThread::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WebTransferThread::OnProgress);
+    return easy;
 }
 
 void WebTransferThread::Recycle(CURL* easy) {
@@ -400,7 +423,10 @@ void WebTransferThread::Recycle(CURL* easy) {
         curl_easy_cleanup(easy);
         return;
     }
-    curl_easy_reset(easy);
+    // Nothing of the ended request (its error text, header list, body) stays reachable.
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
     idleEasy_.push_back(easy);
 }
 
@@ -412,11 +438,9 @@ long WebTransferThread::WaitMilliseconds() {
     for (const auto& state : active_) {
         const double limit = state->request.inactivityTimeoutSeconds;
         if (limit <= 0) continue;
-        // Until the connection is made the connect time-out rules; look again soon.
-        if (!state->connected) {
-            wait = std::min(wait, 10L);
-            continue;
-        }
+        // Until the connection is made the connect time-out rules, in curl's own timeout; every
+        // step of connecting is socket activity that wakes the loop, which then notices it.
+        if (!state->connected) continue;
         const auto due = state->lastActivity + std::chrono::duration_cast<SteadyClock::duration>(
                                                    std::chrono::duration<double>(limit));
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
@@ -426,17 +450,24 @@ long WebTransferThread::WaitMilliseconds() {
 }
 
 void WebTransferThread::Run() {
+    // Both lists keep their storage from one round to the next. Finish removes the transfer it
+    // ends from active_, so loops over it advance only past transfers that go on.
+    std::vector<std::shared_ptr<WebTransferState>> starting;
     for (;;) {
-        std::vector<std::shared_ptr<WebTransferState>> starting;
         {
             std::lock_guard lock(mutex_);
             if (stopping_) break;
             starting.swap(pending_);
         }
         for (auto& state : starting) Begin(state);
+        starting.clear();
 
-        for (auto state : std::vector(active_))
-            if (state->cancelRequested) Finish(state, CURLE_OK, WebError::Cancelled, "cancelled");
+        for (std::size_t i = 0; i < active_.size();) {
+            if (active_[i]->cancelRequested)
+                Finish(active_[i], CURLE_OK, WebError::Cancelled, "cancelled");
+            else
+                ++i;
+        }
 
         int running = 0;
         curl_multi_perform(multi_, &running);
@@ -451,7 +482,8 @@ void WebTransferThread::Run() {
         }
 
         const auto now = SteadyClock::now();
-        for (auto state : std::vector(active_)) {
+        for (std::size_t i = 0; i < active_.size();) {
+            const std::shared_ptr<WebTransferState>& state = active_[i];
             if (!state->connected) {
                 curl_off_t pretransfer = 0;
                 curl_easy_getinfo(state->easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
@@ -469,20 +501,20 @@ void WebTransferThread::Run() {
                 continue;
             }
             ReportProgress(state);
+            ++i;
         }
 
         curl_multi_poll(multi_, nullptr, 0, static_cast<int>(WaitMilliseconds()), nullptr);
     }
 
     // Shutting down: every transfer ends as cancelled.
-    std::vector<std::shared_ptr<WebTransferState>> left;
     {
         std::lock_guard lock(mutex_);
-        left.swap(pending_);
+        starting.swap(pending_);
     }
-    for (auto& state : left) Finish(state, CURLE_OK, WebError::Cancelled, "the HTTP client shut down");
-    for (auto state : std::vector(active_))
-        Finish(state, CURLE_OK, WebError::Cancelled, "the HTTP client shut down");
+    for (auto& state : starting) Finish(state, CURLE_OK, WebError::Cancelled, "the HTTP client shut down");
+    while (!active_.empty())
+        Finish(active_.back(), CURLE_OK, WebError::Cancelled, "the HTTP client shut down");
 }
 
 }  // namespace detail

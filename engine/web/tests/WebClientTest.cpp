@@ -70,6 +70,26 @@ TEST_F(WebClientTest, ReusesOneKeptAliveConnection) {
     for (const auto& entry : log) EXPECT_EQ(entry.remotePort, log[0].remotePort) << entry.path;
 }
 
+// Handles are kept from one request to the next: nothing of a request may reach the one after it.
+TEST_F(WebClientTest, ARequestCarriesNothingOfTheOneBefore) {
+    for (const char* method : {"GET", "POST"})
+        harness.Backend().Route(method, "/seen", [](const Backend::Request& request) {
+            return Backend::Response::Text(request.method + "|" + request.Header("X-Game") + "|" +
+                                           request.body);
+        });
+
+    WebResponse capped = Fetch({.method = WebMethod::Post,
+                                .url = Url("/seen"),
+                                .headers = {{"X-Game", "tossline"}},
+                                .body = "payload",
+                                .maxBodyBytes = 4});
+    EXPECT_EQ(capped.error, WebError::TooLarge) << capped.errorText;
+
+    WebResponse plain = Fetch({.url = Url("/seen")});
+    EXPECT_TRUE(plain.Succeeded()) << plain.errorText;
+    EXPECT_EQ(plain.body, "GET||");
+}
+
 // One failure (or near-failure) per row: how the backend misbehaves, what the request allows and
 // what the caller sees.
 struct FailureCase {
