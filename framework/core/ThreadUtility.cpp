@@ -33,12 +33,6 @@ void ThreadUtility::ExecuteOnMainThread(std::function<void()> callback) {
     awaitingCallbacks_.Push(std::move(callback));
 }
 
-void ThreadUtility::ResetStaticState() {
-    mainThreadId.store({}, std::memory_order_release);
-    wasDispatched.store(false, std::memory_order_release);
-    AwaitingCallbacks.Clear();
-}
-
 void ThreadUtility::InvokeAwaitingCallbacks() {
     wasDispatched_.store(true, std::memory_order_release);
     // A callback that throws is logged; the rest of the batch still runs, none is lost.

@@ -69,9 +69,6 @@ public:
     // Main thread: runs every callback queued so far, in the order they were queued. Callbacks
     // queued while it runs wait for the next dispatch.
     static void InvokeAwaitingCallbacks();
-    // Back to the state at program start: no main thread known, never dispatched, and callbacks
-    // still waiting dropped unrun. For tests that start a new run in the same process.
-    static void ResetStaticState();
 
     // The main thread and the dispatch state describe one run of the application. A test that
     // starts a new run in the same process clears them first (callbacks still queued are dropped).
