@@ -1,6 +1,13 @@
 #include "app/ServerSetup.h"
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "backend/Collectors.h"
 #include "engine/DebugLog.h"
+#include "sdk/analytics/SubscriptionReporter.h"
+#include "sdk/core/Configuration.h"
 
 namespace App {
 
@@ -16,10 +23,27 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options) {
             "URL"));
 }
 
+namespace {
+
+std::string ShippedSubscriptionKey(const std::filesystem::path& contentDir) {
+    const auto file = contentDir / "Resources" / "Android" / "AndroidConfiguration.plist";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the SDK configuration " + file.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const ZK::Configuration configuration = ZK::ParseConfiguration(bytes.str());
+    const auto key = configuration.find(ZK::SubscriptionReporter::KeyParameter);
+    return key == configuration.end() ? std::string() : key->second;
+}
+
+}  // namespace
+
 std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
-                                                      const std::filesystem::path& dataDir) {
+                                                      const std::filesystem::path& dataDir,
+                                                      const std::filesystem::path& contentDir) {
     if (!options.url.empty()) return nullptr;
     auto server = std::make_unique<Backend::Server>(Backend::ServerOptions{.dataDir = dataDir / "backend"});
+    Backend::AddCollectors(*server, {.subscriptionKey = ShippedSubscriptionKey(contentDir)});
     server->Start();
     options.url = server->BaseUrl();
     Tessel::Debug::Log("No --server given: the development backend listens on " + options.url);

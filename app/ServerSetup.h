@@ -19,10 +19,13 @@ struct ServerOptions {
 };
 
 void AddServerOptions(CLI::App& cli, ServerOptions& options);
-// Starts the embedded backend when no URL was given (its records under `dataDir`/backend) and sets
-// `options.url` to its address; answers null when a URL was given. The backend must outlive the
-// engine, so that transfers in flight end before it stops.
+// Starts the embedded backend when no URL was given (its records under `dataDir`/backend), with the
+// impression and subscription collectors, the latter sharing the subscription key of the shipped
+// SDK configuration under `contentDir`, and sets `options.url` to its address; answers null when a
+// URL was given. The backend must outlive the engine, so that transfers in flight end before it
+// stops. Throws when the shipped configuration cannot be read.
 std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
-                                                      const std::filesystem::path& dataDir);
+                                                      const std::filesystem::path& dataDir,
+                                                      const std::filesystem::path& contentDir);
 
 }  // namespace App

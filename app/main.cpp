@@ -16,6 +16,7 @@
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "platform/DeviceProfile.h"
+#include "sdk/analytics/AnalyticsServer.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
         if (profilePath.empty()) profilePath = contentDir / "device-profile.json";
         Platform::DeviceProfile profile = Platform::DeviceProfile::Load(profilePath);
         Platform::DeviceProfile::SetCurrent(profile);
-        auto embeddedBackend = App::StartEmbeddedBackend(serverOptions, dataDir);
+        auto embeddedBackend = App::StartEmbeddedBackend(serverOptions, dataDir, contentDir);
 
         Tessel::EngineOptions options;
         options.persistentDataPath = dataDir;
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
         options.dpi = static_cast<float>(profile.screen.dpi);
         Tessel::Engine engine(options);
         App::RunContext context{engine, profile, headless, serverOptions.url};
+        ZK::AnalyticsServer::SetBaseUrl(context.serverUrl);
         App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk();
