@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <variant>
 
@@ -57,26 +58,31 @@ std::variant<json, std::string> ReadObject(const std::string& body,
     return object;
 }
 
-Response CollectImpression(RecordStore& records, std::mutex& mutex, const Request& request) {
+// What the impression collector has kept, for its duplicate check: each record's text without its
+// "request_timestamp".
+struct ImpressionsSeen {
+    std::mutex mutex;
+    std::set<std::string> contents;
+};
+
+std::string ImpressionContent(json record) {
+    record.erase("request_timestamp");
+    return record.dump();
+}
+
+Response CollectImpression(RecordStore& records, ImpressionsSeen& seen, const Request& request) {
     auto read = ReadObject(
         request.body, {"ad_mediation", "app_id", "server_version", "event_timestamp", "request_timestamp"});
     if (auto* problem = std::get_if<std::string>(&read)) return Refuse(*problem);
     const json& record = std::get<json>(read);
 
-    json content = record;
-    content.erase("request_timestamp");
-    std::lock_guard lock(mutex);
-    for (const auto& text : records.All(std::string(ImpressionCollection))) {
-        json kept = json::parse(text)["record"];
-        kept.erase("request_timestamp");
-        if (kept == content) return Ok();
-    }
+    std::lock_guard lock(seen.mutex);
+    if (!seen.contents.insert(ImpressionContent(record)).second) return Ok();
     records.Add(std::string(ImpressionCollection), json{{"path", request.path}, {"record", record}}.dump());
     return Ok();
 }
 
-Response CollectSubscription(RecordStore& records, std::mutex& mutex, const std::string& key,
-                             const Request& request) {
+Response CollectSubscription(RecordStore& records, const std::string& key, const Request& request) {
     auto read = ReadObject(request.body, {"app_id", "data", "salt"});
     if (auto* problem = std::get_if<std::string>(&read)) return RefuseReport(*problem);
     const json& body = std::get<json>(read);
@@ -102,7 +108,6 @@ Response CollectSubscription(RecordStore& records, std::mutex& mutex, const std:
     if (index != SubscriptionFields.size())
         return RefuseReport("the record ends before \"" + std::string(SubscriptionFields[index]) + "\"");
 
-    std::lock_guard lock(mutex);
     records.Add(std::string(SubscriptionCollection),
                 ordered_json{{"app_id", body["app_id"]}, {"record", record}}.dump());
     return Ok();
@@ -137,15 +142,17 @@ std::string DecryptSubscriptionData(std::string_view base64Data, std::string_vie
 }
 
 void AddCollectors(Server& server, CollectorOptions options) {
-    auto mutex = std::make_shared<std::mutex>();
     RecordStore& records = server.Records();
+    auto seen = std::make_shared<ImpressionsSeen>();
+    for (const auto& text : records.All(std::string(ImpressionCollection)))
+        seen->contents.insert(ImpressionContent(json::parse(text)["record"]));
     for (const char* path : {"/send-data/v1", "/send-data/ironsource/v1"})
-        server.Route("POST", path, [&records, mutex](const Request& request) {
-            return CollectImpression(records, *mutex, request);
+        server.Route("POST", path, [&records, seen](const Request& request) {
+            return CollectImpression(records, *seen, request);
         });
     server.Route("POST", "/subscription_tracking/android/initialize_event",
-                 [&records, mutex, key = std::move(options.subscriptionKey)](const Request& request) {
-                     return CollectSubscription(records, *mutex, key, request);
+                 [&records, key = std::move(options.subscriptionKey)](const Request& request) {
+                     return CollectSubscription(records, key, request);
                  });
 }
 

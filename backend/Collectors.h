@@ -13,7 +13,8 @@
 // collector answers it 200 {"status":"error","message":<what is wrong>} (a client does not send it
 // again), the subscription collector 400 with the same body. The server's scripted faults and
 // refusal apply to these paths like to any other.
-// Threading: the handlers run on the server's threads and serialise their check-and-keep.
+// Threading: the handlers run on the server's threads; the impression collector serialises its
+// check-and-keep.
 
 #include <array>
 #include <string>
