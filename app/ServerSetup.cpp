@@ -23,8 +23,6 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options) {
             "URL"));
 }
 
-namespace {
-
 std::string ShippedSubscriptionKey(const std::filesystem::path& contentDir) {
     const auto file = contentDir / "Resources" / "Android" / "AndroidConfiguration.plist";
     std::ifstream in(file, std::ios::binary);
@@ -35,8 +33,6 @@ std::string ShippedSubscriptionKey(const std::filesystem::path& contentDir) {
     const auto key = configuration.find(ZK::SubscriptionReporter::KeyParameter);
     return key == configuration.end() ? std::string() : key->second;
 }
-
-}  // namespace
 
 std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
                                                       const std::filesystem::path& dataDir,

@@ -19,6 +19,11 @@ struct ServerOptions {
 };
 
 void AddServerOptions(CLI::App& cli, ServerOptions& options);
+// The subscription key text of the shipped SDK configuration under `contentDir` ("" when it has
+// none), which the subscription collector shares with the SDK. Throws when the configuration cannot
+// be read, naming the file.
+std::string ShippedSubscriptionKey(const std::filesystem::path& contentDir);
+
 // Starts the embedded backend when no URL was given (its records under `dataDir`/backend), with the
 // impression and subscription collectors, the latter sharing the subscription key of the shipped
 // SDK configuration under `contentDir`, and sets `options.url` to its address; answers null when a
