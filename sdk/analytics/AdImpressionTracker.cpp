@@ -59,7 +59,11 @@ void AdImpressionTracker::Initialize() {
         try {
             const auto stored = nlohmann::json::parse(store.GetString(ImpressionListKey));
             if (!stored.is_array()) throw std::runtime_error("not a JSON array: " + stored.dump());
-            for (const auto& record : stored) impressionList_.push_back(record);
+            for (const auto& record : stored) {
+                if (!record.is_object())
+                    throw std::runtime_error("a record is not a JSON object: " + record.dump());
+                impressionList_.push_back(record);
+            }
         } catch (const std::exception& error) {
             Tessel::Debug::LogError(
                 std::string(kPrefix) +

@@ -34,7 +34,8 @@ public:
     static constexpr std::string_view ServerVersion = "v1";
     static constexpr std::array<double, 7> RevenueFloors = {0.1, 0.2, 0.3, 0.4, 0.5, 1.0, 2.0};
 
-    // Loads the stored total and queue (an unreadable queue is logged and replaced by an empty one)
+    // Loads the stored total and queue (a queue that is not a JSON array of objects is logged and
+    // replaced by an empty one)
     // and starts uploading what waits. Called once, right after the tracker was added.
     void Initialize();
     // Tracks one impression: `impressionDict` is the mediation plug-in's impression record (a JSON

@@ -168,7 +168,7 @@ TEST_P(ImpressionStoredQueue, AnUnreadableStoredQueueIsLoggedAndStartsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrupt, ImpressionStoredQueue,
-                         ::testing::Values("[{\"ad_mediation\":", "{}", "garbage"));
+                         ::testing::Values("[{\"ad_mediation\":", "{}", "garbage", "[{\"a\":\"1\"},7]"));
 
 // Revenue: the milestones walked from the stored total, each logged once per installation.
 class ImpressionRevenue : public ImpressionTracker {
