@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
         App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk();
+        gameOptions.reportSections.emplace_back("sdk", App::SdkReportSection);
         const auto finishRendering = App::SetUpRendering(context, renderOptions);
         App::SetUpGame(context, gameOptions);
 

@@ -71,6 +71,14 @@ void FirebaseRemoteConfig::ResetStaticState() {
 
 void FirebaseRemoteConfig::Initialize() {
     firebaseConfigInitialized_ = true;
+    if (AndroidUtils::IsHmsOnly()) {
+        // No fetch will ever end: whoever waits for the first attempt is released now.
+        Tessel::Debug::Log(
+            "FirebaseRemoteConfig: no Google services, remote configuration skipped; "
+            "counted as a failed fetch");
+        ReportFetchFailure();
+        return;
+    }
     if (auto* config = instance_.Get()) config->InitializeNative(MinimumFetchIntervalSeconds);
 }
 
