@@ -4,6 +4,7 @@
 #include "platform/AttributionStandIn.h"
 #include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceUtilsStandIn.h"
+#include "platform/PlatformSettingsStandIns.h"
 #include "platform/PrivacyPopupStandIn.h"
 #include "platform/RemoteConfigStandIn.h"
 
@@ -17,6 +18,7 @@ void RegisterPlatformStandIns(const RunContext& context) {
     Platform::RegisterDeviceUtilsStandIn(context.profile);
     Platform::RegisterAttributionStandIn(context.profile);
     Platform::RegisterPrivacyPopupStandIn(context.profile);
+    Platform::RegisterPlatformSettingsStandIns(context.profile);
 }
 
 }  // namespace App
