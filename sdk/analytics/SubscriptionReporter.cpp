@@ -38,23 +38,23 @@ const unsigned char* Bytes(std::string_view text) {
 
 }  // namespace
 
-void SubscriptionReporter::TrackSubscription(const SubscriptionPurchase& purchase) {
-    auto report =
-        lifetime_.Token().Guard([this, purchase](const std::string& advertisingId, bool trackingEnabled,
-                                                 const std::string& /*error*/) {
-            Report(purchase, trackingEnabled ? advertisingId : std::string());
+void SubscriptionReporter::TrackSubscription(const Platform::PurchaseEventArgs& purchase) {
+    auto report = lifetime_.Token().Guard(
+        [this, product = purchase.purchasedProduct](const std::string& advertisingId, bool trackingEnabled,
+                                                    const std::string& /*error*/) {
+            Report(product, trackingEnabled ? advertisingId : std::string());
         });
     if (!Platform::AdvertisingIdentifier::RequestAdvertisingIdentifierAsync(report)) report("", false, "");
 }
 
-void SubscriptionReporter::Report(const SubscriptionPurchase& purchase, const std::string& advertisingId) {
+void SubscriptionReporter::Report(const Platform::Product& product, const std::string& advertisingId) {
     nlohmann::ordered_json record;
     record["appsflyer_id"] = AttributionInstallationId();
     record["idfa"] = advertisingId;
-    record["transaction_id"] = purchase.transactionId;
-    record["value"] = CultureText(purchase.localizedPrice);
-    record["name"] = purchase.productId;
-    record["currency"] = purchase.isoCurrencyCode;
+    record["transaction_id"] = product.transactionID;
+    record["value"] = CultureText(product.metadata.localizedPrice);
+    record["name"] = product.definition.id;
+    record["currency"] = product.metadata.isoCurrencyCode;
     record["server_version"] = "1.0";
     try {
         std::string salt = GenerateSalt();

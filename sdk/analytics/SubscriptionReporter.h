@@ -17,27 +17,20 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Component.h"
 #include "engine/Lifetime.h"
 #include "engine/Task.h"
+#include "platform/InAppPurchase.h"
+#include "sdk/core/ISubscriptionReporter.h"
 
 namespace ZK {
 
-// What a report needs of a purchase notification.
-struct SubscriptionPurchase {
-    std::string transactionId;
-    std::string productId;
-    double localizedPrice = 0;    // in the currency's units, 4.99
-    std::string isoCurrencyCode;  // "EUR"
-};
-
-class SubscriptionReporter : public Tessel::Component {
+class SubscriptionReporter final : public ISubscriptionReporter {
 public:
     static constexpr std::string_view KeyParameter = "ZK_SUB_TRACKING_KEY";
     static constexpr std::string_view StoredBodyKey = "jsonData";
     static constexpr std::string_view Path = "/subscription_tracking/android/initialize_event";
 
-    void TrackSubscription(const SubscriptionPurchase& purchase);
+    void TrackSubscription(const Platform::PurchaseEventArgs& purchase) override;
 
     // 16 letters "a"-"z", uniformly drawn from the secure generator. Throws std::runtime_error when
     // the generator fails.
@@ -51,7 +44,7 @@ public:
     static std::string EncryptAES(std::string_view plainText, std::string_view salt, std::string_view key);
 
 private:
-    void Report(const SubscriptionPurchase& purchase, const std::string& advertisingId);
+    void Report(const Platform::Product& product, const std::string& advertisingId);
     Tessel::Task<> UploadSubscription(std::string data, std::string salt);
 
     Tessel::Lifetime lifetime_;

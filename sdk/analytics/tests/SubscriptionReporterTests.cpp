@@ -47,7 +47,7 @@ protected:
         return *reporter_;
     }
     // Reports `purchase`, answers the identifier request, and waits for the upload's answer.
-    void Report(const SubscriptionPurchase& purchase, bool trackingEnabled = true) {
+    void Report(const Platform::PurchaseEventArgs& purchase, bool trackingEnabled = true) {
         const int before =
             static_cast<int>(harness_.Backend().RequestsTo(std::string(SubscriptionReporter::Path)).size());
         Reporter().TrackSubscription(purchase);
@@ -65,10 +65,13 @@ protected:
         return ordered_json::parse(Tessel::Store().GetString(SubscriptionReporter::StoredBodyKey));
     }
 
-    SubscriptionPurchase purchase_{.transactionId = "GPA.1-2",
-                                   .productId = "vip_weekly",
-                                   .localizedPrice = 4.99,
-                                   .isoCurrencyCode = "EUR"};
+    Platform::PurchaseEventArgs purchase_{
+        .purchasedProduct = {.definition = {.id = "vip_weekly",
+                                            .storeSpecificId = "com.vantorq.tossline.vip_weekly",
+                                            .type = Platform::ProductType::Subscription},
+                             .metadata = {.localizedPrice = 4.99, .isoCurrencyCode = "EUR"},
+                             .receipt = "{}",
+                             .transactionID = "GPA.1-2"}};
     std::shared_ptr<Platform::RecordingAdvertisingIdentifierSource> advertising_ =
         std::make_shared<Platform::RecordingAdvertisingIdentifierSource>();
     Platform::ScopedAdvertisingIdentifierSource scopedAdvertising_{advertising_};
