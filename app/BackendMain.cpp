@@ -7,6 +7,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "app/ServerSetup.h"
+#include "backend/Collectors.h"
 #include "backend/Server.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +20,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535));
     cli.add_option("--data-dir", dataDir, "Folder of the record store (default: kept in memory)");
     cli.add_option("--files", filesDir, "Folder served under /files/")->check(CLI::ExistingDirectory);
+    std::filesystem::path contentDir = TOSSLINE_CONTENT_DIR;
+    cli.add_option("--content-dir", contentDir,
+                   "The game's shipped content, whose SDK configuration holds the subscription key")
+        ->check(CLI::ExistingDirectory);
     CLI11_PARSE(cli, argc, argv);
 
     // The signals are taken by sigwait below, never by a server thread (they inherit this mask).
@@ -37,6 +43,7 @@ int main(int argc, char** argv) {
                                     std::cout << entry.method << ' ' << entry.path << ' ' << entry.status
                                               << ' ' << entry.bytes << " bytes" << std::endl;
                                 }});
+        Backend::AddCollectors(server, {.subscriptionKey = App::ShippedSubscriptionKey(contentDir)});
         server.Start();
         {
             std::lock_guard lock(output);

@@ -1,6 +1,7 @@
 #include "app/PlatformSetup.h"
 
 #include "platform/AnalyticsStandIn.h"
+#include "platform/AttributionStandIn.h"
 #include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceUtilsStandIn.h"
 #include "platform/PlatformSettingsStandIns.h"
@@ -15,6 +16,7 @@ void RegisterPlatformStandIns(const RunContext& context) {
     Platform::RegisterRemoteConfigStandIn(context.profile, options.contentPath);
     Platform::RegisterAnalyticsStandIns(context.profile, options.persistentDataPath);
     Platform::RegisterDeviceUtilsStandIn(context.profile);
+    Platform::RegisterAttributionStandIn(context.profile);
     Platform::RegisterPrivacyPopupStandIn(context.profile);
     Platform::RegisterPlatformSettingsStandIns(context.profile);
 }

@@ -1,10 +1,16 @@
 #include "app/SdkSetup.h"
 
+#include "sdk/analytics/AnalyticsTracker.h"
+#include "sdk/analytics/SubscriptionReporter.h"
 #include "sdk/core/ZKSDK.h"
 
 namespace App {
 
 void SetUpSdk() {
+    auto components = ZK::ZKSDKComponents::Defaults();
+    components.analyticsTracker = [] { return std::make_unique<ZK::AnalyticsTracker>(); };
+    components.subscriptionReporter = ZK::ZKSDKComponents::Add<ZK::SubscriptionReporter>();
+    ZK::ZKSDK::SetComponents(std::move(components));
     ZK::ZKSDK::StartZKSDK();
 }
 

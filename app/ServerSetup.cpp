@@ -1,6 +1,13 @@
 #include "app/ServerSetup.h"
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "backend/Collectors.h"
 #include "engine/DebugLog.h"
+#include "sdk/analytics/SubscriptionReporter.h"
+#include "sdk/core/Configuration.h"
 
 namespace App {
 
@@ -14,6 +21,17 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options) {
                            : "must be an http:// or https:// address, not " + url;
             },
             "URL"));
+}
+
+std::string ShippedSubscriptionKey(const std::filesystem::path& contentDir) {
+    const auto file = contentDir / "Resources" / "Android" / "AndroidConfiguration.plist";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the SDK configuration " + file.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const ZK::Configuration configuration = ZK::ParseConfiguration(bytes.str());
+    const auto key = configuration.find(ZK::SubscriptionReporter::KeyParameter);
+    return key == configuration.end() ? std::string() : key->second;
 }
 
 std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
@@ -31,6 +49,7 @@ std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
                                 "; the development backend keeps its records in memory");
         server = std::make_unique<Backend::Server>(Backend::ServerOptions{.filesDir = contentDir / "cdn"});
     }
+    Backend::AddCollectors(*server, {.subscriptionKey = ShippedSubscriptionKey(contentDir)});
     server->Start();
     options.url = server->BaseUrl();
     Tessel::Debug::Log("No --server given: the development backend listens on " + options.url);

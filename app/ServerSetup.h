@@ -19,10 +19,17 @@ struct ServerOptions {
 };
 
 void AddServerOptions(CLI::App& cli, ServerOptions& options);
-// Starts the embedded backend when no URL was given (its records under `dataDir`/backend, its file
-// area the content folder's "cdn" directory) and sets `options.url` to its address; answers null
-// when a URL was given. The backend must outlive the engine, so that transfers in flight end before
-// it stops.
+// The subscription key text of the shipped SDK configuration under `contentDir` ("" when it has
+// none), which the subscription collector shares with the SDK. Throws when the configuration cannot
+// be read, naming the file.
+std::string ShippedSubscriptionKey(const std::filesystem::path& contentDir);
+
+// Starts the embedded backend when no URL was given (its records under `dataDir`/backend, in memory
+// when that folder is unusable; its file area the content folder's "cdn" directory), with the
+// impression and subscription collectors, the latter sharing the subscription key of the shipped SDK
+// configuration under `contentDir`, and sets `options.url` to its address; answers null when a URL
+// was given. The backend must outlive the engine, so that transfers in flight end before it stops.
+// Throws when the shipped configuration cannot be read.
 std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
                                                       const std::filesystem::path& dataDir,
                                                       const std::filesystem::path& contentDir);

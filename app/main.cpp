@@ -18,6 +18,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/QuitOnSignal.h"
 #include "platform/DeviceProfile.h"
+#include "sdk/analytics/AnalyticsServer.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
         // Ctrl-C or a supervisor's SIGTERM ends a headless run as Quit does; a window sees them itself.
         if (headless) engine.AddSystem<Tessel::QuitOnSignal>();
         App::RunContext context{engine, profile, headless, serverOptions.url};
+        ZK::AnalyticsServer::SetBaseUrl(context.serverUrl);
         App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk();

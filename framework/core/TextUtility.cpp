@@ -1,6 +1,7 @@
 #include "framework/core/TextUtility.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -101,6 +102,15 @@ std::string HexDump(std::u16string_view text) {
 }
 
 }  // namespace
+
+std::string TextUtility::DecimalSeparator(std::string_view culture) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(LocaleOf(culture), status);
+    std::string separator;
+    if (U_SUCCESS(status))
+        symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(separator);
+    return separator.empty() ? "." : separator;
+}
 
 std::string TextUtility::CurrentCulture() {
     return Tessel::Engine::Current() ? Tessel::Application::systemLocale() : std::string("en-US");

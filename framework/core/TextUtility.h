@@ -21,6 +21,8 @@ class TextUtility {
 public:
     // The device's current culture: the running engine's system locale, else "en-US".
     static std::string CurrentCulture();
+    // The decimal separator of `culture` ("," for "de-DE"); "." when ICU knows no other.
+    static std::string DecimalSeparator(std::string_view culture = {});
 
     // Throws std::out_of_range ("format": "Unsupported TextCaseFormat") for other values.
     static std::string ToCase(std::string_view item, TextCaseFormat format, std::string_view culture = {});

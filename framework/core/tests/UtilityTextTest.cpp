@@ -134,3 +134,16 @@ TEST(UtilityText, UnpairedSurrogateIsReportedWithTheTextAndItsDump) {
 }
 
 }  // namespace
+
+namespace Holmvane::Utility {
+namespace {
+
+TEST(TextUtilityDecimalSeparator, IsTheCulturesOwn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en-US", "."}, {"de-DE", ","}, {"fr_FR", ","}, {"ja-JP", "."}, {"xx-unknown", "."}};
+    for (const auto& [culture, separator] : cases)
+        EXPECT_EQ(TextUtility::DecimalSeparator(culture), separator) << culture;
+}
+
+}  // namespace
+}  // namespace Holmvane::Utility
