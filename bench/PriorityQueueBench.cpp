@@ -1,5 +1,7 @@
 // The cross-promotion priority queue beside std::priority_queue guarded by a mutex: 1,000 items
-// pushed with a few distinct priorities, then all popped, each operation taking the lock.
+// pushed with a few distinct priorities, then all popped, each operation taking the lock. "Fresh"
+// builds a new queue every round (first use); "Reused" keeps one queue across rounds (a long-lived
+// queue in steady use, its storage already grown).
 
 #include <benchmark/benchmark.h>
 
@@ -18,20 +20,33 @@ float PriorityOf(int i) {
     return static_cast<float>((i * 7919) % 5);
 }
 
-void BM_SimplePriorityQueue_PushPop1000(benchmark::State& state) {
+using Queue = Holmvane::PriorityQueue::SimplePriorityQueue<int>;
+
+void PushPop(Queue& queue) {
+    for (int i = 0; i < kItems; ++i) queue.Enqueue(i, PriorityOf(i));
+    std::int64_t sum = 0;
+    for (int i = 0; i < kItems; ++i) sum += queue.Dequeue();
+    benchmark::DoNotOptimize(sum);
+}
+
+void BM_SimplePriorityQueue_PushPop1000_Fresh(benchmark::State& state) {
     for (auto _ : state) {
-        Holmvane::PriorityQueue::SimplePriorityQueue<int> queue;
-        for (int i = 0; i < kItems; ++i) queue.Enqueue(i, PriorityOf(i));
-        std::int64_t sum = 0;
-        for (int i = 0; i < kItems; ++i) sum += queue.Dequeue();
-        benchmark::DoNotOptimize(sum);
+        Queue queue;
+        PushPop(queue);
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_SimplePriorityQueue_PushPop1000);
+BENCHMARK(BM_SimplePriorityQueue_PushPop1000_Fresh);
+
+void BM_SimplePriorityQueue_PushPop1000_Reused(benchmark::State& state) {
+    Queue queue;
+    for (auto _ : state) PushPop(queue);
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_SimplePriorityQueue_PushPop1000_Reused);
 
 // The reference: stable through an arrival counter, as the queue under test is.
-void BM_StdPriorityQueueUnderMutex_PushPop1000(benchmark::State& state) {
+struct LockedStdQueue {
     struct Entry {
         float priority;
         std::int64_t arrival;
@@ -40,10 +55,11 @@ void BM_StdPriorityQueueUnderMutex_PushPop1000(benchmark::State& state) {
             return priority > other.priority || (priority == other.priority && arrival > other.arrival);
         }
     };
-    for (auto _ : state) {
-        std::mutex mutex;
-        std::priority_queue<Entry> queue;
-        std::int64_t arrivals = 0;
+    std::mutex mutex;
+    std::priority_queue<Entry> queue;
+    std::int64_t arrivals = 0;
+
+    void PushPop() {
         for (int i = 0; i < kItems; ++i) {
             std::lock_guard lock(mutex);
             queue.push({PriorityOf(i), arrivals++, i});
@@ -56,8 +72,22 @@ void BM_StdPriorityQueueUnderMutex_PushPop1000(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
+};
+
+void BM_StdPriorityQueueUnderMutex_PushPop1000_Fresh(benchmark::State& state) {
+    for (auto _ : state) {
+        LockedStdQueue queue;
+        queue.PushPop();
+    }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_StdPriorityQueueUnderMutex_PushPop1000);
+BENCHMARK(BM_StdPriorityQueueUnderMutex_PushPop1000_Fresh);
+
+void BM_StdPriorityQueueUnderMutex_PushPop1000_Reused(benchmark::State& state) {
+    LockedStdQueue queue;
+    for (auto _ : state) queue.PushPop();
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_StdPriorityQueueUnderMutex_PushPop1000_Reused);
 
 }  // namespace

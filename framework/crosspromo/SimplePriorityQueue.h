@@ -6,8 +6,8 @@
 //
 // Threading: every operation takes the queue's lock for its whole duration; Count() is read without
 // it. Snapshot() copies the items under the lock, so later changes do not affect the copy.
-// Cost: O(log n) per operation plus one hash look-up; one node allocated per enqueue, one list per
-// distinct item; the heap array doubles (capacity × 2 + 1) when full and never shrinks.
+// Cost: O(log n) per operation plus one hash look-up. Nodes and item entries are made on demand and
+// kept for reuse; the heap array grows (capacity × 2 + 1) when full. Nothing shrinks.
 // Failure: misuse (Dequeue or First on an empty queue; Remove, UpdatePriority or GetPriority of an
 // item not queued) throws std::logic_error naming the call; the Try forms answer false instead.
 
@@ -78,7 +78,9 @@ public:
         std::lock_guard lock(mutex_);
         queue_.Clear();
         itemToNodesCache_.clear();
-        nullNodesCache_.clear();
+        nullNodesCache_ = {};
+        spareNodes_.clear();
+        for (const auto& node : ownedNodes_) spareNodes_.push_back(node.get());
         PublishCount();
     }
 
@@ -141,8 +143,9 @@ public:
         std::lock_guard lock(mutex_);
         NodeList* nodes = FindNodes(item);
         if (nodes == nullptr) return false;
-        queue_.Remove(nodes->front().get());
-        ForgetNode(*nodes, 0, item);
+        SimpleNode* node = nodes->first;
+        queue_.Remove(node);
+        ForgetNode(*nodes, node, item);
         PublishCount();
         return true;
     }
@@ -151,7 +154,7 @@ public:
         std::lock_guard lock(mutex_);
         NodeList* nodes = FindNodes(item);
         if (nodes == nullptr) return false;
-        queue_.UpdatePriority(nodes->front().get(), std::move(priority));
+        queue_.UpdatePriority(nodes->first, std::move(priority));
         return true;
     }
 
@@ -163,7 +166,7 @@ public:
             priority = TPriority{};
             return false;
         }
-        priority = nodes->front()->Priority;
+        priority = nodes->first->Priority;
         return true;
     }
 
@@ -180,8 +183,8 @@ public:
     bool IsValidQueue() const {
         std::lock_guard lock(mutex_);
         auto allQueued = [this](const NodeList& nodes) {
-            for (const auto& node : nodes) {
-                if (!queue_.Contains(node.get())) return false;
+            for (SimpleNode* node = nodes.first; node != nullptr; node = node->next) {
+                if (!queue_.Contains(node)) return false;
             }
             return true;
         };
@@ -192,9 +195,9 @@ public:
         for (const SimpleNode* node : queue_) {
             const NodeList* nodes = FindNodes(node->Data);
             if (nodes == nullptr) return false;
-            const bool listed = std::any_of(nodes->begin(), nodes->end(),
-                                            [node](const auto& owned) { return owned.get() == node; });
-            if (!listed) return false;
+            const SimpleNode* listed = nodes->first;
+            while (listed != nullptr && listed != node) listed = listed->next;
+            if (listed == nullptr) return false;
         }
         return queue_.IsValidQueue();
     }
@@ -203,12 +206,17 @@ private:
     struct SimpleNode : GenericPriorityQueueNode<TPriority> {
         explicit SimpleNode(TItem data) : Data(std::move(data)) {}
         TItem Data;
+        SimpleNode* previous = nullptr;  // the item's nodes, in the order they were enqueued
+        SimpleNode* next = nullptr;
     };
-    // An item's nodes in the order they were enqueued; the list owns them.
-    using NodeList = std::vector<std::unique_ptr<SimpleNode>>;
+    struct NodeList {
+        SimpleNode* first = nullptr;
+        SimpleNode* last = nullptr;
+    };
+    using ItemMap = std::unordered_map<TItem, NodeList, THash, TEqual>;
 
     const NodeList* FindNodes(const TItem& item) const {
-        if (detail::IsAbsent(item)) return nullNodesCache_.empty() ? nullptr : &nullNodesCache_;
+        if (detail::IsAbsent(item)) return nullNodesCache_.first == nullptr ? nullptr : &nullNodesCache_;
         auto found = itemToNodesCache_.find(item);
         return found == itemToNodesCache_.end() ? nullptr : &found->second;
     }
@@ -216,11 +224,37 @@ private:
         return const_cast<NodeList*>(std::as_const(*this).FindNodes(item));
     }
 
+    // The item's list, entered in the map (from a recycled entry where there is one) when new.
+    NodeList& ListFor(const TItem& item) {
+        if (detail::IsAbsent(item)) return nullNodesCache_;
+        auto found = itemToNodesCache_.find(item);
+        if (found != itemToNodesCache_.end()) return found->second;
+        if (spareEntries_.empty()) return itemToNodesCache_.try_emplace(item).first->second;
+        auto entry = std::move(spareEntries_.back());
+        spareEntries_.pop_back();
+        entry.key() = item;
+        entry.mapped() = {};
+        return itemToNodesCache_.insert(std::move(entry)).position->second;
+    }
+
+    SimpleNode* NewNode(TItem item) {
+        if (spareNodes_.empty())
+            return ownedNodes_.emplace_back(std::make_unique<SimpleNode>(std::move(item))).get();
+        SimpleNode* node = spareNodes_.back();
+        spareNodes_.pop_back();
+        node->Data = std::move(item);
+        return node;
+    }
+
     void EnqueueLocked(TItem item, TPriority priority) {
-        NodeList& nodes = detail::IsAbsent(item) ? nullNodesCache_ : itemToNodesCache_[item];
-        nodes.push_back(std::make_unique<SimpleNode>(std::move(item)));
+        NodeList& nodes = ListFor(item);
+        SimpleNode* node = NewNode(std::move(item));
+        node->previous = nodes.last;
+        node->next = nullptr;
+        (nodes.last != nullptr ? nodes.last->next : nodes.first) = node;
+        nodes.last = node;
         if (queue_.Count() == queue_.MaxSize()) queue_.Resize(queue_.MaxSize() * 2 + 1);
-        queue_.Enqueue(nodes.back().get(), std::move(priority));
+        queue_.Enqueue(node, std::move(priority));
         PublishCount();
     }
 
@@ -228,25 +262,33 @@ private:
         SimpleNode* node = queue_.Dequeue();
         TItem item = std::move(node->Data);
         NodeList& nodes = detail::IsAbsent(item) ? nullNodesCache_ : itemToNodesCache_.find(item)->second;
-        std::size_t position = 0;
-        while (nodes[position].get() != node) ++position;
-        ForgetNode(nodes, position, item);
+        ForgetNode(nodes, node, item);
         PublishCount();
         return item;
     }
 
-    // Drops the node at `position` of `item`'s list, and the list once it is empty.
-    void ForgetNode(NodeList& nodes, std::size_t position, const TItem& item) {
-        nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(position));
-        if (nodes.empty() && !detail::IsAbsent(item)) itemToNodesCache_.erase(item);
+    // Unlinks `node` (already out of the heap) from `item`'s list, drops the list once it is empty,
+    // and keeps the node for reuse. `item` must not refer to the node's own data.
+    void ForgetNode(NodeList& nodes, SimpleNode* node, const TItem& item) {
+        (node->previous != nullptr ? node->previous->next : nodes.first) = node->next;
+        (node->next != nullptr ? node->next->previous : nodes.last) = node->previous;
+        if (nodes.first == nullptr && !detail::IsAbsent(item)) {
+            spareEntries_.push_back(itemToNodesCache_.extract(item));
+        }
+        [[maybe_unused]] TItem released = std::move(node->Data);  // a spare node keeps nothing alive
+        spareNodes_.push_back(node);
     }
 
     void PublishCount() { count_.store(queue_.Count(), std::memory_order_release); }
 
     mutable std::mutex mutex_;
     GenericPriorityQueue<SimpleNode, TPriority, TCompare> queue_;
-    std::unordered_map<TItem, NodeList, THash, TEqual> itemToNodesCache_;
+    ItemMap itemToNodesCache_;
     NodeList nullNodesCache_;
+    // Nodes and map entries are kept once made, so a queue in steady use allocates nothing.
+    std::vector<std::unique_ptr<SimpleNode>> ownedNodes_;
+    std::vector<SimpleNode*> spareNodes_;
+    std::vector<typename ItemMap::node_type> spareEntries_;
     std::atomic<int> count_ = 0;
 };
 
