@@ -17,7 +17,12 @@ void AssetsDownloadManager::QueueAssetDownload(const std::string& remoteUrl, boo
         auto found = requests_.find(remoteUrl);
         if (found != requests_.end()) {
             const auto& request = found->second;
-            request->elements.push_back(element);
+            // An ad asked again (each advance of its queue asks for what is still missing) is
+            // attached once.
+            if (std::find(request->elements.begin(), request->elements.end(), element) ==
+                request->elements.end()) {
+                request->elements.push_back(element);
+            }
             if (!request->localUrl.empty()) {
                 (isContent ? element->localContentAssetUrl : element->localHostAssetUrl) = request->localUrl;
             } else if (!request->isBeingDownloaded) {

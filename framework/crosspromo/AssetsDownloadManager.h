@@ -22,6 +22,7 @@
 
 #include "engine/Lifetime.h"
 #include "framework/crosspromo/AdData.h"
+#include "framework/crosspromo/RankedMutex.h"
 #include "framework/crosspromo/SimplePriorityQueue.h"
 
 namespace Holmvane::CrossPromo {
@@ -60,7 +61,10 @@ public:
     int ActiveDownloads() const;
 
 private:
-    using RequestQueue = PriorityQueue::SimplePriorityQueue<std::shared_ptr<AssetRequest>>;
+    using RequestQueue = PriorityQueue::SimplePriorityQueue<
+        std::shared_ptr<AssetRequest>, float, PriorityQueue::DefaultPriorityComparer<float>,
+        std::hash<std::shared_ptr<AssetRequest>>, std::equal_to<std::shared_ptr<AssetRequest>>,
+        RankedMutex<LockRank::DownloadQueue>>;
 
     // Starts waiting transfers while slots are free. Each is taken under the lock and started after
     // releasing it; a report that arrives during the call is picked up by the same loop.
@@ -68,7 +72,7 @@ private:
     void OnDownloadSucceeded(const std::shared_ptr<AssetRequest>& request, const std::string& localPath);
     void OnDownloadFailed(const std::shared_ptr<AssetRequest>& request);
 
-    mutable std::mutex requestLock_;
+    mutable RankedMutex<LockRank::DownloadRequests> requestLock_;
     std::map<std::string, std::shared_ptr<AssetRequest>> requests_;
     RequestQueue queue_;
     int activeDownloads_ = 0;

@@ -4,8 +4,8 @@
 // UpdatePriority and GetPriority act on its earliest node still queued. Absent items (a null
 // pointer) are allowed.
 //
-// Threading: every operation takes the queue's lock for its whole duration; Count() is read without
-// it. Snapshot() copies the items under the lock, so later changes do not affect the copy.
+// Threading: every operation takes the queue's lock (a TMutex) for its whole duration; Count() is
+// read without it. Snapshot() copies the items under the lock, so later changes do not affect the copy.
 // Cost: O(log n) per operation plus one hash look-up. Nodes and item entries are made on demand and
 // kept for reuse; the heap array grows (capacity × 2 + 1) when full. Nothing shrinks.
 // Failure: misuse (Dequeue or First on an empty queue; Remove, UpdatePriority or GetPriority of an
@@ -57,7 +57,7 @@ std::string ItemText(const T& item) {
 }  // namespace detail
 
 template <class TItem, class TPriority = float, class TCompare = DefaultPriorityComparer<TPriority>,
-          class THash = std::hash<TItem>, class TEqual = std::equal_to<TItem>>
+          class THash = std::hash<TItem>, class TEqual = std::equal_to<TItem>, class TMutex = std::mutex>
 class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
 public:
     static constexpr int INITIAL_QUEUE_SIZE = 10;
@@ -281,7 +281,7 @@ private:
 
     void PublishCount() { count_.store(queue_.Count(), std::memory_order_release); }
 
-    mutable std::mutex mutex_;
+    mutable TMutex mutex_;
     GenericPriorityQueue<SimpleNode, TPriority, TCompare> queue_;
     ItemMap itemToNodesCache_;
     NodeList nullNodesCache_;
