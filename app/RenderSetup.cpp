@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "engine/Application.h"
+#include "engine/DebugLog.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/quality/QualitySettings.h"
 #include "engine/render/Renderer.h"
@@ -59,14 +61,22 @@ void AddRenderOptions(CLI::App& cli, RenderOptions& options) {
 std::function<bool()> SetUpRendering(RunContext& context, const RenderOptions& options) {
     Tessel::Engine& engine = context.engine;
     if (context.headless) {
-        // Defaults only: SDL_VIDEODRIVER and SDL_AUDIODRIVER in the environment still win.
+        // A default only: SDL_VIDEODRIVER in the environment still wins.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        // SIGINT and SIGTERM stay with the engine's QuitOnSignal: a headless loop reads no SDL events.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     }
 
     const auto qualityFile = engine.Options().contentPath / "quality.json";
-    if (std::filesystem::exists(qualityFile)) Tessel::QualitySettings::Load(qualityFile);
-    engine.AddSystem<Tessel::AudioSystem>(Tessel::AudioOutput::Device);
+    try {
+        if (std::filesystem::exists(qualityFile)) Tessel::QualitySettings::Load(qualityFile);
+    } catch (const std::exception& error) {
+        Tessel::Debug::LogError(std::string(error.what()) + "; the built-in quality level is used");
+    }
+    // Headless, nobody listens: no device, unless the environment names an audio driver to play on.
+    const char* audioDriver = std::getenv("SDL_AUDIODRIVER");
+    const bool listened = !context.headless || (audioDriver && *audioDriver);
+    engine.AddSystem<Tessel::AudioSystem>(listened ? Tessel::AudioOutput::Device : Tessel::AudioOutput::None);
 
     const auto nothingToWrite = [] { return true; };
     if (context.headless && options.screenshot.empty()) return nothingToWrite;

@@ -99,8 +99,10 @@ Engine::Engine(EngineOptions options)
         options_.temporaryCachePath = options_.persistentDataPath / "cache";
     if (options_.streamingAssetsPath.empty())
         options_.streamingAssetsPath = options_.contentPath / "StreamingAssets";
-    std::filesystem::create_directories(options_.persistentDataPath);
-    std::filesystem::create_directories(options_.temporaryCachePath);
+    // A folder that cannot be made is reported by its users (the store names it and runs in memory).
+    std::error_code ignored;
+    std::filesystem::create_directories(options_.persistentDataPath, ignored);
+    std::filesystem::create_directories(options_.temporaryCachePath, ignored);
     fixedDeltaTime_ = options_.fixedDeltaTime;
     store_ = KeyValueStore::Open(options_.persistentDataPath);
     currentEngine = this;
@@ -377,7 +379,10 @@ template <class F>
 void Engine::ForEachWithHook(Component::FrameHook hook, F&& call) {
     auto& list = hookLists_[hook];
     const std::size_t count = list.size();  // those enabled meanwhile wait for the next frame
+    // Components lie apart in memory: reading one a few calls ahead hides the wait for it.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(list[i + kAhead]);
         Component* c = list[i];
         if (c && c->started_) RunGuarded(*c, kHookNames[hook], call);
     }
