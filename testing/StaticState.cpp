@@ -11,6 +11,7 @@
 #include "platform/AdvertisingIdentifier.h"
 #include "platform/DeviceProfile.h"
 #include "platform/SocialLogin.h"
+#include "platform/UrlOpener.h"
 #include "platform/bridge/JavaClassRegistry.h"
 #include "sdk/core/AndroidUtils.h"
 #include "sdk/core/FirebaseManager.h"
@@ -56,6 +57,7 @@ void ResetStaticState() {
     Platform::AdvertisingIdentifier::SetSource(nullptr);
     Platform::SocialLogin::SetPlugin(nullptr);
     Platform::DeviceProfile::SetCurrent({});
+    Platform::UrlOpener::ResetStaticState();
 }
 
 }  // namespace Testing
