@@ -3,6 +3,7 @@
 #include "platform/AnalyticsStandIn.h"
 #include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceUtilsStandIn.h"
+#include "platform/MediationPluginStandIn.h"
 #include "platform/PrivacyPopupStandIn.h"
 #include "platform/RemoteConfigStandIn.h"
 
@@ -15,6 +16,7 @@ void RegisterPlatformStandIns(const RunContext& context) {
     Platform::RegisterAnalyticsStandIns(context.profile, options.persistentDataPath);
     Platform::RegisterDeviceUtilsStandIn(context.profile);
     Platform::RegisterPrivacyPopupStandIn(context.profile);
+    Platform::RegisterMediationPluginStandIn(context.profile);
 }
 
 }  // namespace App
