@@ -159,6 +159,7 @@ Task<> MediationPluginStandIn::AnswerLoad(std::string unit, Kind kind, bool fill
     state.loaded = true;
     const Tessel::LifetimeToken ad = state.loadedAd.Renew();
     if (kind == Kind::Banner) {
+        state.visible = true;  // a banner appears as it loads; the caller hides it when unwanted
         Send("BannerLoaded", Args({unit, 50}), "fill " + unit);
         Send("ImpressionTracked", Args({unit, {{"adunit_id", unit}, {"adunit_format", "Banner"}}}),
              "impression " + unit);

@@ -28,8 +28,9 @@
 //                                                                        RewardedFailedToPlay [unit, code]
 // Each ad unit fills a share of its requests (deterministically: with fill rate r, request n fills
 // when floor((n+1)r) > floor(nr)), answers after its load delay, expires a loaded ad after its expiry
-// time, and plays a shown ad to its outcome; nobody presses a close button on the desktop, so a shown
-// ad closes after closeAfterSeconds. Defaults for every unit come from the device profile:
+// time, shows a banner as it loads, and plays a shown ad to its outcome; nobody presses a close button on the
+// desktop, so a shown ad closes after closeAfterSeconds. Defaults for every unit come from the device
+// profile:
 //   "plugins": { "mediation": { "fillRate": 1, "loadDelaySeconds": 0.5, "expirySeconds": null,
 //     "closeAfterSeconds": 2, "revenue": 0.002, "failureCode": "NO_FILL", "network": "Simulated",
 //     "initializeDelaySeconds": 0.1 } }
