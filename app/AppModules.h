@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+
 #include "engine/Engine.h"
 #include "platform/DeviceProfile.h"
 
@@ -22,6 +24,7 @@ struct RunContext {
     Tessel::Engine& engine;
     const Platform::DeviceProfile& profile;
     bool headless = false;
+    std::string serverUrl;  // the publisher's servers: --server, or the embedded development backend
 };
 
 }  // namespace App

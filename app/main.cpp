@@ -12,6 +12,7 @@
 #include "app/PlatformSetup.h"
 #include "app/RenderSetup.h"
 #include "app/SdkSetup.h"
+#include "app/ServerSetup.h"
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "platform/DeviceProfile.h"
@@ -55,12 +56,15 @@ int main(int argc, char** argv) {
     App::AddRenderOptions(cli, renderOptions);
     App::GameOptions gameOptions;
     App::AddGameOptions(cli, gameOptions);
+    App::ServerOptions serverOptions;
+    App::AddServerOptions(cli, serverOptions);
     CLI11_PARSE(cli, argc, argv);
 
     try {
         if (profilePath.empty()) profilePath = contentDir / "device-profile.json";
         Platform::DeviceProfile profile = Platform::DeviceProfile::Load(profilePath);
         Platform::DeviceProfile::SetCurrent(profile);
+        auto embeddedBackend = App::StartEmbeddedBackend(serverOptions, dataDir);
 
         Tessel::EngineOptions options;
         options.persistentDataPath = dataDir;
@@ -72,7 +76,7 @@ int main(int argc, char** argv) {
         options.screenHeight = profile.screen.height;
         options.dpi = static_cast<float>(profile.screen.dpi);
         Tessel::Engine engine(options);
-        App::RunContext context{engine, profile, headless};
+        App::RunContext context{engine, profile, headless, serverOptions.url};
         App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk();

@@ -20,6 +20,8 @@ public:
         return registered_;
     }
 
+    static void ResetStaticState() { registered_.clear(); }  // for tests that start a new run
+
 private:
     static inline std::map<std::string, std::int64_t, std::less<>> registered_;
 };

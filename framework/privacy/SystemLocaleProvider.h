@@ -34,7 +34,6 @@ public:
     // unknown). Without a locale, the platform's current culture and region (the engine's system
     // locale).
     static void Initialize();
-
     // The locale describes one run of the application. A test that starts a new run in the same
     // process clears it first.
     static void ResetStaticState();

@@ -27,6 +27,12 @@ std::shared_ptr<JavaClassImpl> JavaClassRegistry::Register(std::shared_ptr<JavaC
     return std::exchange(slot, std::move(impl));
 }
 
+void JavaClassRegistry::ResetStaticState() {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.classes.clear();
+}
+
 std::shared_ptr<JavaClassImpl> JavaClassRegistry::Unregister(std::string_view className) {
     auto& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);

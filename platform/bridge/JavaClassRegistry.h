@@ -16,6 +16,8 @@ public:
     // Removes the class and returns it; nullptr when none was registered.
     static std::shared_ptr<JavaClassImpl> Unregister(std::string_view className);
     static std::shared_ptr<JavaClassImpl> Find(std::string_view className);
+    // Removes every class, as at program start. For tests that start a new run.
+    static void ResetStaticState();
 };
 
 // Registers a class for its lifetime and then restores whatever was registered under that name
