@@ -4,14 +4,27 @@
 
 #include "engine/DebugLog.h"
 #include "platform/bridge/AndroidJava.h"
+#include "platform/bridge/JavaClassRegistry.h"
 
 namespace ZK {
 
 namespace {
 
-// Calls the plug-in; a refusal or an absent plug-in is logged and answers R's default.
+bool missingPluginReported = false;
+
+// Calls the plug-in; a refusal is logged and answers R's default. A build without the plug-in
+// answers the default too, with one error for the whole run.
 template <class R = void, class... Args>
 R CallPlugin(std::string_view method, Args&&... args) {
+    if (!Platform::JavaClassRegistry::Find(MoPub::PluginClass)) {
+        if (!std::exchange(missingPluginReported, true))
+            Tessel::Debug::LogError("MoPub: the mediation plug-in " + std::string(MoPub::PluginClass) +
+                                    " is not in this build; no ads are loaded or shown");
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+        else
+            return;
+    }
     try {
         return Platform::AndroidJavaClass(MoPub::PluginClass)
             .CallStatic<R>(method, std::forward<Args>(args)...);
@@ -33,6 +46,10 @@ std::string NetworksJson(const std::vector<MediatedNetwork>& networks) {
 }
 
 }  // namespace
+
+void MoPub::ResetStaticState() {
+    missingPluginReported = false;
+}
 
 bool MoPub::IsSdkInitialized() {
     return CallPlugin<bool>("isSdkInitialized");

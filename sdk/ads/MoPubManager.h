@@ -1,9 +1,9 @@
 #pragma once
 // The SDK's side of the ad-mediation plug-in: static calls into its Java class, and the receiver
 // component (on the engine object "MoPubManager") that turns the plug-in's native messages into
-// events. A call the plug-in refuses, or a plug-in missing from this build, writes one error naming
-// the call and answers false or nothing; a message whose text is not the plug-in's JSON array writes
-// one error naming the message. Main thread only.
+// events. A call the plug-in refuses writes one error naming the call and answers false or nothing;
+// without the plug-in in the build every call answers so, and one error for the whole run says so; a message
+// whose text is not the plug-in's JSON array writes one error naming the message. Main thread only.
 
 #include <string>
 #include <string_view>
@@ -53,6 +53,9 @@ public:
     static void RequestRewardedVideo(const std::string& adUnitId);
     static bool HasRewardedVideo(const std::string& adUnitId);
     static void ShowRewardedVideo(const std::string& adUnitId);
+
+    // The missing-plug-in report belongs to one run; a test starting a new run clears it.
+    static void ResetStaticState();
 };
 
 // Receives the plug-in's messages; add it to an object named ObjectName. The events carry the ad

@@ -5,6 +5,7 @@
 #include "engine/DebugLog.h"
 #include "engine/GameObject.h"
 #include "engine/TestSupport.h"
+#include "sdk/ads/MoPubProvider.h"
 #include "sdk/ads/NoAdsProvider.h"
 
 namespace ZK {
@@ -30,6 +31,21 @@ TEST(NoAdsProvider, AnswersEveryShowAtTheEndOfTheFrameAndSaysWhatIsMissing) {
     EXPECT_TRUE(events.empty());
     engine.Step(0.01);
     EXPECT_EQ(events, (std::vector<std::string>{"VideoFail(shop)", "BannerIsNotShown"}));
+}
+
+TEST(MoPubProvider, WithoutThePluginInTheBuildSaysSoOnceAndAnswersFalse) {
+    MoPub::ResetStaticState();
+    Tessel::DebugLogCapture log;
+    Tessel::Testing::TempFolder folder;
+    Tessel::Engine engine{Tessel::Testing::OptionsIn(folder)};
+    auto& provider = Tessel::GameObject::Create("MoPubProvider").AddComponent<MoPubProvider>();
+    provider.Initialize({"r", "i", "b"}, true);
+    engine.StepFrames(3, 0.01);
+    EXPECT_FALSE(provider.IsVideoAvailable("p"));
+    EXPECT_FALSE(provider.IsInterstitialReady("p"));
+    provider.ShowBanner();
+    EXPECT_EQ(log.Count(Tessel::LogType::Error, "MoPub: the mediation plug-in"), 1);
+    EXPECT_EQ(log.Count(Tessel::LogType::Error), 1);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ struct RaisedEvent {
 class ProviderTest : public SdkTest {
 protected:
     ProviderTest() {
+        MoPub::ResetStaticState();
         MoPubProvider::SetParts(
             {.impressionTracker = [](Tessel::GameObject& child) -> IAdImpressionTracker* {
                  return &child.AddComponent<RecordingImpressionTracker>();
