@@ -234,5 +234,19 @@ INSTANTIATE_TEST_SUITE_P(Revenues, ImpressionForwarding,
                                            ImpressionCase{"WithoutRevenue", std::nullopt, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ProviderTest, ReadsARevenueWrittenAsTextWithAPointWhateverTheDevicesCulture) {
+    const std::vector<std::pair<const char*, std::optional<double>>> cases{
+        {R"("0.0125")", 0.0125}, {R"("0,0125")", std::nullopt}, {R"("")", std::nullopt}, {"0.5", 0.5}};
+    auto& provider = StartProvider();
+    for (const auto& [revenue, expected] : cases)
+        Tessel::SendMessage("MoPubManager", "ImpressionTracked",
+                            std::string(R"(["u",{"publisher_revenue":)") + revenue + "}]");
+    Engine().Step(Frame);
+    const auto& impressions = Tracker(provider)->impressions;
+    ASSERT_EQ(impressions.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(impressions[i].revenue, cases[i].second) << "publisher_revenue " << cases[i].first;
+}
+
 }  // namespace
 }  // namespace ZK::Testing
