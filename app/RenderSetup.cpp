@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -59,14 +60,16 @@ void AddRenderOptions(CLI::App& cli, RenderOptions& options) {
 std::function<bool()> SetUpRendering(RunContext& context, const RenderOptions& options) {
     Tessel::Engine& engine = context.engine;
     if (context.headless) {
-        // Defaults only: SDL_VIDEODRIVER and SDL_AUDIODRIVER in the environment still win.
+        // A default only: SDL_VIDEODRIVER in the environment still wins.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     }
 
     const auto qualityFile = engine.Options().contentPath / "quality.json";
     if (std::filesystem::exists(qualityFile)) Tessel::QualitySettings::Load(qualityFile);
-    engine.AddSystem<Tessel::AudioSystem>(Tessel::AudioOutput::Device);
+    // Headless, nobody listens: no device, unless the environment names an audio driver to play on.
+    const char* audioDriver = std::getenv("SDL_AUDIODRIVER");
+    const bool listened = !context.headless || (audioDriver && *audioDriver);
+    engine.AddSystem<Tessel::AudioSystem>(listened ? Tessel::AudioOutput::Device : Tessel::AudioOutput::None);
 
     const auto nothingToWrite = [] { return true; };
     if (context.headless && options.screenshot.empty()) return nothingToWrite;

@@ -1,8 +1,9 @@
 #pragma once
 // The game on screen and in the ear: the window with its renderer and input, the audio system and
 // the quality levels. Windowed runs draw in a window sized to fit the display and take their input
-// from it (--window WIDTHxHEIGHT chooses its size); headless runs open no window unless a screenshot is asked
-// for (then one off screen, at the device's screen size), and play their sound on SDL's dummy device.
+// from it (--window WIDTHxHEIGHT chooses its size); headless runs open no window unless a screenshot
+// is asked for (then one off screen, at the device's screen size), and make no sound unless
+// SDL_AUDIODRIVER names a driver to play on (the sound sources still follow the game clock).
 
 #include <CLI/CLI.hpp>
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/PlainObjects.h"
 #include "engine/Engine.h"
 #include "engine/TestSupport.h"
 
@@ -27,23 +28,12 @@ void BM_FrameLoop_IdleComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameLoop_IdleComponents)->Arg(100)->Arg(1000)->Arg(10000);
 
-struct Behaviour {
-    virtual ~Behaviour() = default;
-    virtual void Update() = 0;
-    virtual void LateUpdate() {}
-};
-struct PlainIdle : Behaviour {
-    void Update() override { benchmark::ClobberMemory(); }
-};
-
-// The reference: the same two virtual calls per object per frame, with nothing else.
+// The reference: a virtual Update over as many objects, each allocated on its own, with nothing else.
 void BM_PlainVirtualLoop(benchmark::State& state) {
-    std::vector<std::unique_ptr<Behaviour>> objects;
-    for (std::int64_t i = 0; i < state.range(0); ++i) objects.push_back(std::make_unique<PlainIdle>());
-    for (auto _ : state) {
+    std::vector<std::unique_ptr<PlainObjects::Behaviour>> objects;
+    for (std::int64_t i = 0; i < state.range(0); ++i) objects.push_back(PlainObjects::MakeIdle());
+    for (auto _ : state)
         for (auto& o : objects) o->Update();
-        for (auto& o : objects) o->LateUpdate();
-    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PlainVirtualLoop)->Arg(100)->Arg(1000)->Arg(10000);

@@ -377,7 +377,10 @@ template <class F>
 void Engine::ForEachWithHook(Component::FrameHook hook, F&& call) {
     auto& list = hookLists_[hook];
     const std::size_t count = list.size();  // those enabled meanwhile wait for the next frame
+    // Components lie apart in memory: reading one a few calls ahead hides the wait for it.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(list[i + kAhead]);
         Component* c = list[i];
         if (c && c->started_) RunGuarded(*c, kHookNames[hook], call);
     }

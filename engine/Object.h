@@ -52,8 +52,13 @@ public:
     requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : handle_(other.Handle()) {}
 
     T* Get() const {
+        Object* object = Object::Resolve(handle_);
+        // A live handle names the object it was made from, a T: an object type needs no check.
         // dynamic_cast keeps interfaces reached through multiple inheritance correct.
-        return dynamic_cast<T*>(Object::Resolve(handle_));
+        if constexpr (std::is_base_of_v<Object, T>)
+            return static_cast<T*>(object);
+        else
+            return dynamic_cast<T*>(object);
     }
     explicit operator bool() const { return Object::Resolve(handle_) != nullptr; }
     T* operator->() const { return Get(); }

@@ -50,6 +50,9 @@ public:
     // Adds this source's next `frames` stereo frames into `out` (interleaved) with `gain`
     // and advances it. Called by the AudioSystem.
     void MixInto(float* out, int frames, float gain);
+    // Moves on by `frames` exactly as MixInto would, without making the sound: clips end, loops
+    // wrap and time() advances. For output nobody will hear. Called by the AudioSystem.
+    void Advance(int frames);
 
     void OnEnable() override;
     void OnDisable() override;
@@ -60,8 +63,10 @@ private:
         double position = 0;  // in clip frames
         float volumeScale = 1;
     };
-    // Adds a voice; false when it ran off the end of its clip.
-    bool MixVoice(Voice& voice, float* out, int frames, float gain, bool looping) const;
+    // Moves a voice on by `frames`, adding its sound into `out` when audible; false when it ran
+    // off the end of its clip.
+    template <bool kAudible>
+    bool PlayVoice(Voice& voice, float* out, int frames, float gain, bool looping) const;
 
     std::shared_ptr<AudioClip> clip_;
     float volume_ = 1, pitch_ = 1;

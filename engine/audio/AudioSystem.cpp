@@ -56,8 +56,15 @@ void AudioSystem::Unregister(AudioSource& source) {
 
 void AudioSystem::MixInto(std::vector<float>& buffer, int frames) {
     buffer.assign(static_cast<std::size_t>(frames) * AudioClip::kChannels, 0.0f);
-    for (AudioSource* source : sources_) source->MixInto(buffer.data(), frames, 1.0f);
-    for (float& s : buffer) s = std::clamp(s, -1.0f, 1.0f);
+    // A block at a time, every source into it, so that the block stays in the cache meanwhile.
+    constexpr int kBlockFrames = 256;
+    for (int first = 0; first < frames; first += kBlockFrames) {
+        const int count = std::min(kBlockFrames, frames - first);
+        float* block = buffer.data() + static_cast<std::size_t>(first) * AudioClip::kChannels;
+        for (AudioSource* source : sources_) source->MixInto(block, count, 1.0f);
+        for (float* s = block; s != block + count * AudioClip::kChannels; ++s)
+            *s = std::clamp(*s, -1.0f, 1.0f);
+    }
 }
 
 std::vector<float> AudioSystem::Mix(int frames) {
@@ -67,14 +74,18 @@ std::vector<float> AudioSystem::Mix(int frames) {
 }
 
 void AudioSystem::Update() {
-    if (output_ != AudioOutput::Device) return;
+    if (output_ == AudioOutput::Manual) return;
     pendingFrames_ += static_cast<double>(Engine::Current()->unscaledDeltaTime()) * AudioClip::kFrequency;
     const int frames = static_cast<int>(pendingFrames_);
     pendingFrames_ -= frames;
     if (frames <= 0) return;
+    // Sound that would be dropped is not made: the sources only move on.
+    if (device_ == 0 || SDL_GetQueuedAudioSize(device_) >= kMaxQueuedBytes) {
+        for (AudioSource* source : sources_) source->Advance(frames);
+        return;
+    }
     MixInto(buffer_, frames);
-    if (device_ != 0 && SDL_GetQueuedAudioSize(device_) < kMaxQueuedBytes)
-        SDL_QueueAudio(device_, buffer_.data(), static_cast<Uint32>(buffer_.size() * sizeof(float)));
+    SDL_QueueAudio(device_, buffer_.data(), static_cast<Uint32>(buffer_.size() * sizeof(float)));
 }
 
 }  // namespace Tessel

@@ -3,7 +3,11 @@
 //   AudioOutput::Device  each frame mixes as many frames as the frame lasted in real time (so
 //                        sources advance with the engine clock, stepped or live) and queues them
 //                        to the default audio device (SDL's dummy driver serves headless runs).
-//                        Without a device the mix is made and dropped.
+//                        Without a device, or while the device holds a quarter second already
+//                        (a simulated run faster than real time), no sound is made: the sources
+//                        only move on as if it were.
+//   AudioOutput::None    no device is opened: each frame the sources move on as with a device
+//                        and no sound is made (runs that nobody listens to, such as headless ones).
 //   AudioOutput::Manual  nothing happens per frame; the caller reads the output with Mix().
 // Main thread only: mixing runs in the frame loop, the device only reads the queue.
 
@@ -16,7 +20,7 @@ namespace Tessel {
 
 class AudioSource;
 
-enum class AudioOutput { Device, Manual };
+enum class AudioOutput { Device, None, Manual };
 
 class AudioSystem final : public EngineSystem {
 public:

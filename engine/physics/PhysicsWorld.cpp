@@ -12,8 +12,19 @@
 
 namespace Tessel {
 
+namespace {
+// Pools for the contacts and collision algorithms of a level's few dozen bodies; beyond them Bullet
+// takes memory from the heap. Its defaults (4,096 of each) cost milliseconds of page faults to set up.
+btDefaultCollisionConstructionInfo PoolsForALevel() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Bullet {
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{PoolsForALevel()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

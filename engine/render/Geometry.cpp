@@ -2,25 +2,134 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace Tessel {
+
+namespace {
+
+// How SDL's software renderer decides which pixels a triangle covers: corners cut to whole pixels
+// toward zero, then a pixel is covered when its centre lies inside the triangle, or on an edge that
+// is a top or a left one. Worked out here in half pixels, so that centres are whole numbers.
+using Span = detail::PixelSpan;
+
+struct Edge {
+    std::int64_t ax, ay, bx, by;
+    std::int64_t threshold;  // 0 on a top or left edge, where a centre on the edge is covered; 1 elsewhere
+};
+
+std::int64_t HalfPixels(float v) {
+    return static_cast<std::int64_t>(v) * 2;
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The columns of row `y` whose centres the edge keeps, as [low, high]; the whole row when it
+// keeps them all, an empty range when none.
+void KeepColumns(const Edge& e, std::int64_t y, std::int64_t& low, std::int64_t& high) {
+    const std::int64_t rowCentre = 2 * y + 1;
+    // Covered where (bx - ax) (cy - ay) - (by - ay) (cx - ax) >= threshold, cx = 2 x + 1.
+    const std::int64_t slack = (e.bx - e.ax) * (rowCentre - e.ay) - e.threshold, d = e.by - e.ay;
+    if (d == 0) {
+        if (slack < 0) low = 1, high = 0;
+        return;
+    }
+    if (d > 0) {  // cx <= ax + floor(slack / d)
+        const std::int64_t most = e.ax + FloorDiv(slack, d);
+        high = std::min(high, FloorDiv(most - 1, 2));
+    } else {  // cx >= ax + ceil(slack / d)
+        const std::int64_t least = e.ax - FloorDiv(slack, -d);
+        low = std::max(low, -FloorDiv(-(least - 1), 2));
+    }
+}
+
+// The pixels of the triangle whose corners are `v[0..2]` in each row of `bounds`, added to `spans`.
+void AddTriangleSpans(const SDL_Vertex* v, const SDL_Rect& bounds, std::vector<Span>& spans) {
+    std::int64_t x[3], y[3];
+    for (int i = 0; i < 3; ++i) x[i] = HalfPixels(v[i].position.x), y[i] = HalfPixels(v[i].position.y);
+    const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    if (area == 0) return;
+    Edge edges[3];
+    for (int i = 0; i < 3; ++i) {
+        int a = i, b = (i + 1) % 3;
+        if (area < 0) std::swap(a, b);
+        Edge& e = edges[i];
+        e = {x[a], y[a], x[b], y[b], 1};
+        if ((e.ay == e.by && e.bx > e.ax) || e.by < e.ay) e.threshold = 0;
+    }
+    const std::int64_t top = std::max<std::int64_t>(FloorDiv(std::min({y[0], y[1], y[2]}), 2) - 1, bounds.y);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(FloorDiv(std::max({y[0], y[1], y[2]}), 2) + 1, bounds.y + bounds.h - 1);
+    for (std::int64_t row = top; row <= bottom; ++row) {
+        std::int64_t low = bounds.x, high = bounds.x + bounds.w - 1;
+        for (const Edge& e : edges) KeepColumns(e, row, low, high);
+        if (low <= high) spans.push_back({row, low, high});
+    }
+}
+
+// `spans` as rectangles: those of a row that touch or overlap joined, and a row's rectangle
+// stretched down when the next row has the same one.
+void SpansToRectangles(std::vector<Span>& spans, std::vector<SDL_Rect>& out) {
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.row != b.row ? a.row < b.row : a.low < b.low; });
+    out.clear();
+    for (std::size_t i = 0; i < spans.size();) {
+        Span joined = spans[i++];
+        while (i < spans.size() && spans[i].row == joined.row && spans[i].low <= joined.high + 1)
+            joined.high = std::max(joined.high, spans[i++].high);
+        const SDL_Rect rect{static_cast<int>(joined.low), static_cast<int>(joined.row),
+                            static_cast<int>(joined.high - joined.low + 1), 1};
+        SDL_Rect* last = out.empty() ? nullptr : &out.back();
+        if (last && last->y + last->h == rect.y && last->x == rect.x && last->w == rect.w)
+            ++last->h;
+        else
+            out.push_back(rect);
+    }
+}
+
+// The renderer fills a triangle pixel by pixel over its bounding box; from about this width a
+// shape's rows filled as rectangles cost less.
+constexpr float kRowsFromWidth = 96;
+
+bool SameCorner(const SDL_Vertex& a, const SDL_Vertex& b) {
+    return a.position.x == b.position.x && a.position.y == b.position.y && a.color.r == b.color.r &&
+           a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a;
+}
+
+// Whether the two triangles from `v` (a fan) make a rectangle with sides along the axes.
+bool AxisAligned(const SDL_Vertex* v) {
+    const SDL_FPoint a = v[0].position, b = v[1].position, c = v[2].position, d = v[5].position;
+    return (a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x) ||
+           (a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y);
+}
+
+}  // namespace
 
 SDL_Color ToSdl(Color color) {
     auto byte = [](float v) { return static_cast<Uint8>(std::lround(Mathf::Clamp01(v) * 255.0f)); };
     return {byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
 }
 
+TriangleBatch::Run& TriangleBatch::RunOf(RunKind kind, std::size_t first) {
+    if (runs_.empty() || runs_.back().kind != kind) runs_.push_back({kind, first, 0});
+    return runs_.back();
+}
+
 void TriangleBatch::Triangle(SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, SDL_Color color) {
+    RunOf(color.a == 255 ? RunKind::OpaqueTriangles : RunKind::BlendedTriangles, vertices_.size()).count += 3;
     for (SDL_FPoint p : {a, b, c}) vertices_.push_back(SDL_Vertex{p, color, SDL_FPoint{0, 0}});
 }
 
-void TriangleBatch::Polygon(const std::vector<SDL_FPoint>& points, SDL_Color color) {
+void TriangleBatch::Polygon(std::span<const SDL_FPoint> points, SDL_Color color) {
     for (std::size_t i = 2; i < points.size(); ++i) Triangle(points[0], points[i - 1], points[i], color);
 }
 
 void TriangleBatch::Rectangle(SDL_FRect r, SDL_Color color) {
-    Polygon({{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}}, color);
+    const SDL_FPoint corners[] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+    Polygon(corners, color);
 }
 
 void TriangleBatch::Disc(SDL_FPoint center, float radius, SDL_Color color) {
@@ -30,26 +139,75 @@ void TriangleBatch::Disc(SDL_FPoint center, float radius, SDL_Color color) {
             ? 8
             : std::clamp(static_cast<int>(std::ceil(std::numbers::pi / std::acos(1 - kTolerance / radius))),
                          8, 128);
-    std::vector<SDL_FPoint> points;
+    outline_.clear();
     for (int i = 0; i < segments; ++i) {
         const double angle = 2 * std::numbers::pi * i / segments;
-        points.push_back({center.x + radius * static_cast<float>(std::cos(angle)),
-                          center.y + radius * static_cast<float>(std::sin(angle))});
+        outline_.push_back({center.x + radius * static_cast<float>(std::cos(angle)),
+                            center.y + radius * static_cast<float>(std::sin(angle))});
     }
-    Polygon(points, color);
+    Polygon(outline_, color);
 }
 
 void TriangleBatch::Flush(SDL_Renderer* renderer) {
-    if (vertices_.empty()) return;
-    // Opaque batches replace pixels: the same picture, and much cheaper for the software renderer.
-    const bool opaque =
-        std::all_of(vertices_.begin(), vertices_.end(), [](const SDL_Vertex& v) { return v.color.a == 255; });
+    if (runs_.empty()) return;
     SDL_BlendMode before;
     SDL_GetRenderDrawBlendMode(renderer, &before);
-    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    SDL_RenderGeometry(renderer, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    SDL_Rect bounds;
+    SDL_RenderGetViewport(renderer, &bounds);
+    bounds.x = bounds.y = 0;  // drawing coordinates start at the viewport's corner
+    auto drawTriangles = [&](std::size_t first, std::size_t end) {
+        if (end > first)
+            SDL_RenderGeometry(renderer, nullptr, vertices_.data() + first, static_cast<int>(end - first),
+                               nullptr, 0);
+    };
+    for (const Run& run : runs_) {
+        const std::size_t end = run.first + run.count;
+        switch (run.kind) {
+            case RunKind::OpaqueTriangles: {
+                // Opaque triangles replace pixels: no blending. Wide ones go as the rectangles of their
+                // rows, in their turn, so that the order of drawing stays.
+                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+                std::size_t pending = run.first;
+                for (std::size_t t = run.first; t < end;) {
+                    // A fan: the triangles of one polygon, one colour from one corner.
+                    const SDL_Vertex& corner = vertices_[t];
+                    float left = corner.position.x, right = left;
+                    std::size_t fanEnd = t;
+                    do {
+                        for (std::size_t i = fanEnd; i < fanEnd + 3; ++i)
+                            left = std::min(left, vertices_[i].position.x),
+                            right = std::max(right, vertices_[i].position.x);
+                        fanEnd += 3;
+                    } while (fanEnd < end && SameCorner(vertices_[fanEnd], corner));
+                    // SDL fills an axis-aligned rectangle made of two triangles itself, its own way.
+                    if (right - left < kRowsFromWidth || (fanEnd - t == 6 && AxisAligned(&vertices_[t]))) {
+                        t = fanEnd;
+                        continue;
+                    }
+                    drawTriangles(pending, t);
+                    spans_.clear();
+                    for (std::size_t i = t; i < fanEnd; i += 3)
+                        AddTriangleSpans(&vertices_[i], bounds, spans_);
+                    SpansToRectangles(spans_, rows_);
+                    SDL_SetRenderDrawColor(renderer, corner.color.r, corner.color.g, corner.color.b, 255);
+                    SDL_RenderFillRects(renderer, rows_.data(), static_cast<int>(rows_.size()));
+                    pending = t = fanEnd;
+                }
+                drawTriangles(pending, end);
+                break;
+            }
+            case RunKind::BlendedTriangles:
+                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+                drawTriangles(run.first, end);
+                break;
+        }
+    }
     SDL_SetRenderDrawBlendMode(renderer, before);
+    SDL_SetRenderDrawColor(renderer, r, g, b, a);
     vertices_.clear();
+    runs_.clear();
 }
 
 }  // namespace Tessel

@@ -1,9 +1,14 @@
 #pragma once
-// Filled shapes for SDL's geometry call, in drawable pixels (origin top left), batched so that one
-// call draws many of them.
+// Filled shapes for SDL's renderer, in drawable pixels (origin top left), batched so that one call
+// draws many of them. A batch draws in the order shapes were added. Opaque shapes are drawn without
+// blending, and a wide opaque polygon as the rectangles of its rows, which SDL's software renderer
+// fills many times faster than it fills triangles, covering the very pixels its triangles would.
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/Math.h"
@@ -12,20 +17,38 @@ namespace Tessel {
 
 SDL_Color ToSdl(Color color);
 
+namespace detail {
+struct PixelSpan {
+    std::int64_t row, low, high;  // the pixels low..high of the row
+};
+}  // namespace detail
+
 class TriangleBatch {
 public:
     void Triangle(SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, SDL_Color color);
     // A convex polygon, as a fan from its first point.
-    void Polygon(const std::vector<SDL_FPoint>& points, SDL_Color color);
+    void Polygon(std::span<const SDL_FPoint> points, SDL_Color color);
     void Rectangle(SDL_FRect rect, SDL_Color color);
     // As many sides as keep each within a quarter pixel of the true circle.
     void Disc(SDL_FPoint center, float radius, SDL_Color color);
-    // Draws what was added and empties the batch.
+    // Draws what was added and empties the batch; the renderer's blend mode is left as it was.
     void Flush(SDL_Renderer* renderer);
-    bool empty() const { return vertices_.empty(); }
+    bool empty() const { return runs_.empty(); }
 
 private:
+    // Consecutive triangles (in vertices_) that are all opaque, or all translucent.
+    enum class RunKind { OpaqueTriangles, BlendedTriangles };
+    struct Run {
+        RunKind kind;
+        std::size_t first, count;
+    };
+    Run& RunOf(RunKind kind, std::size_t first);
+
     std::vector<SDL_Vertex> vertices_;
+    std::vector<Run> runs_;
+    std::vector<SDL_FPoint> outline_;       // a disc's, reused
+    std::vector<SDL_Rect> rows_;            // a wide polygon's, reused
+    std::vector<detail::PixelSpan> spans_;  // the same, row by row from each of its triangles
 };
 
 }  // namespace Tessel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -36,14 +37,14 @@ Vector2 RayToEdge(Vector2 origin, double angle, float width, float height) {
     return {origin.x + static_cast<float>(dx * t), origin.y + static_cast<float>(dy * t)};
 }
 
-// The outline of a rect with rounded corners, counter-clockwise, in its local space.
-std::vector<Vector2> RoundedOutline(float width, float height, float radius) {
+// The outline of a rect with rounded corners, counter-clockwise, in its local space, into `points`.
+void RoundedOutline(float width, float height, float radius, std::vector<Vector2>& points) {
     constexpr int kStepsPerCorner = 6;
     const Vector2 centres[4] = {{width - radius, radius},
                                 {width - radius, height - radius},
                                 {radius, height - radius},
                                 {radius, radius}};
-    std::vector<Vector2> points;
+    points.clear();
     for (int corner = 0; corner < 4; ++corner)
         for (int i = 0; i <= kStepsPerCorner; ++i) {
             const double angle =
@@ -51,7 +52,6 @@ std::vector<Vector2> RoundedOutline(float width, float height, float radius) {
             points.push_back(centres[corner] + Vector2{radius * static_cast<float>(std::cos(angle)),
                                                        radius * static_cast<float>(std::sin(angle))});
         }
-    return points;
 }
 
 SDL_FPoint Drawable(Vector2 screen, int screenHeight) {
@@ -63,18 +63,23 @@ SDL_FPoint Drawable(Vector2 screen, int screenHeight) {
 void UIDrawer::DrawImage(const Image& image, const Placement& at) {
     const SDL_Color color = ToSdl(image.color());
     const float w = at.width, h = at.height;
-    auto fill = [&](const std::vector<Vector2>& local) {
-        std::vector<SDL_FPoint> points;
-        points.reserve(local.size());
-        for (Vector2 p : local) points.push_back(at.At(p.x, p.y));
-        batch_.Polygon(points, color);
+    auto fill = [&](std::span<const Vector2> local) {
+        points_.clear();
+        for (Vector2 p : local) points_.push_back(at.At(p.x, p.y));
+        batch_.Polygon(points_, color);
+    };
+    auto fillQuad = [&](float width, float height) {
+        const Vector2 quad[] = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+        fill(quad);
     };
     if (!image.filled() || image.fillAmount() >= 1) {
         const float radius = std::min({image.cornerRadius(), w / 2, h / 2});
-        if (radius > 0 && !image.filled())
-            fill(RoundedOutline(w, h, radius));
-        else
-            fill({{0, 0}, {w, 0}, {w, h}, {0, h}});
+        if (radius > 0 && !image.filled()) {
+            RoundedOutline(w, h, radius, outline_);
+            fill(outline_);
+        } else {
+            fillQuad(w, h);
+        }
         return;
     }
     const float amount = image.fillAmount();
@@ -82,10 +87,10 @@ void UIDrawer::DrawImage(const Image& image, const Placement& at) {
     double start = 0, sweep = 0;  // radians, clockwise from `start`
     switch (image.fillMethod()) {
         case FillMethod::Horizontal:
-            fill({{0, 0}, {w * amount, 0}, {w * amount, h}, {0, h}});
+            fillQuad(w * amount, h);
             return;
         case FillMethod::Vertical:
-            fill({{0, 0}, {w, 0}, {w, h * amount}, {0, h * amount}});
+            fillQuad(w, h * amount);
             return;
         case FillMethod::Radial90:  // from the bottom-left corner: up towards the right, or back
             origin = {0, 0};
@@ -106,19 +111,22 @@ void UIDrawer::DrawImage(const Image& image, const Placement& at) {
     // a few large triangles, where many thin ones would cost the software renderer far more.
     const double turn = image.fillClockwise() ? -1 : 1;  // the way the angle goes
     const double swept = sweep * amount;
-    std::vector<std::pair<double, Vector2>> corners;  // by how far from `start` along the sweep
+    std::pair<double, Vector2> corners[4];  // by how far from `start` along the sweep
+    std::size_t passed = 0;
     for (Vector2 corner : {Vector2{0, 0}, Vector2{w, 0}, Vector2{w, h}, Vector2{0, h}}) {
         if ((corner - origin).SqrMagnitude() < 1e-6f) continue;
         double along = std::fmod(turn * (std::atan2(corner.y - origin.y, corner.x - origin.x) - start),
                                  2 * std::numbers::pi);
         if (along < 0) along += 2 * std::numbers::pi;
-        if (along > 1e-6 && along < swept - 1e-6) corners.emplace_back(along, corner);
+        if (along <= 1e-6 || along >= swept - 1e-6) continue;
+        std::size_t at = passed++;  // kept in order as they come
+        for (; at > 0 && corners[at - 1].first > along; --at) corners[at] = corners[at - 1];
+        corners[at] = {along, corner};
     }
-    std::sort(corners.begin(), corners.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Vector2> outline{origin, RayToEdge(origin, start, w, h)};
-    for (const auto& [along, corner] : corners) outline.push_back(corner);
-    outline.push_back(RayToEdge(origin, start + turn * swept, w, h));
-    fill(outline);  // a fan from the origin, which sees the whole outline
+    outline_.assign({origin, RayToEdge(origin, start, w, h)});
+    for (std::size_t i = 0; i < passed; ++i) outline_.push_back(corners[i].second);
+    outline_.push_back(RayToEdge(origin, start + turn * swept, w, h));
+    fill(outline_);  // a fan from the origin, which sees the whole outline
 }
 
 void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int screenHeight) {
@@ -157,12 +165,12 @@ void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int sc
 }
 
 void UIDrawer::Draw(SDL_Renderer* renderer, int screenHeight) {
-    std::vector<const Canvas*> canvases;
+    canvases_.clear();
     for (Scene* scene : Scene::Loaded())
-        for (const auto& root : scene->Roots()) FindCanvases(*root, canvases);
-    std::stable_sort(canvases.begin(), canvases.end(),
+        for (const auto& root : scene->Roots()) FindCanvases(*root, canvases_);
+    std::stable_sort(canvases_.begin(), canvases_.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
-    for (const Canvas* canvas : canvases) DrawTree(renderer, canvas->gameObject(), screenHeight);
+    for (const Canvas* canvas : canvases_) DrawTree(renderer, canvas->gameObject(), screenHeight);
     batch_.Flush(renderer);
 }
 

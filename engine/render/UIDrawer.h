@@ -6,11 +6,14 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "engine/render/Geometry.h"
 #include "engine/render/TextDrawer.h"
 
 namespace Tessel {
 
+class Canvas;
 class GameObject;
 class Image;
 
@@ -34,6 +37,9 @@ private:
 
     TextDrawer& text_;
     TriangleBatch batch_;
+    std::vector<Vector2> outline_;    // an image's outline in its local space, reused
+    std::vector<SDL_FPoint> points_;  // the same on screen
+    std::vector<const Canvas*> canvases_;
 };
 
 }  // namespace Tessel

@@ -1,0 +1,97 @@
+// The executable itself, headless, as a user runs it: `tossline --headless --autoplay quality:0.9
+// --levels N` with a fresh data folder, start-up, the SDK, audio and exit included, in simulated
+// seconds per wall second (its reference is real time: 1 is as fast as a person plays). The
+// per-level case plays one level and three in each iteration and counts what the two extra levels
+// cost, without the start-up.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "engine/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+struct ProcessRun {
+    double wallSeconds = 0;
+    double simulatedSeconds = 0;  // the engine time the run reports
+};
+
+// Runs the executable headless for `levels` levels and reads the engine time from its last line
+// ("Ran N frames (S s)"). Throws when it cannot run or does not end well.
+ProcessRun RunHeadless(int levels) {
+    Tessel::Testing::TempFolder data;
+    const std::string levelCount = std::to_string(levels), dataDir = data.path().string();
+    const char* argv[] = {TOSSLINE_EXECUTABLE, "--headless", "--autoplay",    "quality:0.9", "--levels",
+                          levelCount.c_str(),  "--data-dir", dataDir.c_str(), nullptr};
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string output;
+    char chunk[4096];
+    for (ssize_t n; spawned == 0 && (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        output.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        throw std::runtime_error(std::string("the headless run of ") + TOSSLINE_EXECUTABLE + " failed");
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+
+    ProcessRun run{wall.count(), 0};
+    long long frames = 0;
+    const auto last = output.rfind("Ran ");
+    if (last == std::string::npos ||
+        std::sscanf(output.c_str() + last, "Ran %lld frames (%lf s)", &frames, &run.simulatedSeconds) != 2)
+        throw std::runtime_error("no \"Ran N frames (S s)\" line in the output: " + output);
+    return run;
+}
+
+void BM_HeadlessProcess(benchmark::State& state) {
+    const int levels = static_cast<int>(state.range(0));
+    double wall = 0, simulated = 0;
+    for (auto _ : state) {
+        const ProcessRun run = RunHeadless(levels);
+        wall += run.wallSeconds;
+        simulated += run.simulatedSeconds;
+    }
+    state.counters["x_real_time"] = simulated / wall;
+}
+BENCHMARK(BM_HeadlessProcess)
+    ->ArgName("levels")
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_HeadlessProcessPerExtraLevel(benchmark::State& state) {
+    double wall = 0, simulated = 0;
+    for (auto _ : state) {
+        const ProcessRun one = RunHeadless(1), three = RunHeadless(3);
+        wall += three.wallSeconds - one.wallSeconds;
+        simulated += three.simulatedSeconds - one.simulatedSeconds;
+    }
+    state.counters["x_real_time"] = simulated / wall;
+    state.counters["ms_per_level"] = wall / (2.0 * static_cast<double>(state.iterations())) * 1e3;
+}
+// A difference of two noisy process times: enough pairs that the start-ups even out.
+BENCHMARK(BM_HeadlessProcessPerExtraLevel)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/render/Geometry.h"
+
+namespace Tessel {
+namespace {
+
+constexpr int kWidth = 200, kHeight = 150;
+
+// The pixels that `draw` leaves on a software renderer's surface over a fixed background.
+std::vector<std::uint32_t> Draw(const std::function<void(SDL_Renderer*)>& draw) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_SetRenderDrawColor(renderer, 20, 40, 60, 255);
+    SDL_RenderClear(renderer);
+    draw(renderer);
+    SDL_RenderFlush(renderer);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)  // the colour; the fourth byte of this format is unused
+            pixels[static_cast<std::size_t>(y) * kWidth + x] =
+                static_cast<const std::uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x] & 0xFFFFFFu;
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    return pixels;
+}
+
+struct Shape {
+    const char* name;
+    std::vector<SDL_FPoint> polygon;  // convex, drawn as a fan from its first point
+    SDL_Color color;
+};
+
+// Shapes the batch may draw its own way (wide opaque polygons as the rectangles of their rows)
+// beside the same fans drawn as plain triangles by SDL: opaque ones replacing pixels, translucent
+// ones blended.
+class TriangleBatchPixels : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(TriangleBatchPixels, AreThoseOfSdlsOwnTriangles) {
+    const Shape& shape = GetParam();
+    const auto batched = Draw([&](SDL_Renderer* renderer) {
+        TriangleBatch batch;
+        batch.Polygon(shape.polygon, shape.color);
+        batch.Flush(renderer);
+    });
+    const auto plain = Draw([&](SDL_Renderer* renderer) {
+        SDL_SetRenderDrawBlendMode(renderer, shape.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        std::vector<SDL_Vertex> fan;
+        for (std::size_t i = 2; i < shape.polygon.size(); ++i)
+            for (SDL_FPoint p : {shape.polygon[0], shape.polygon[i - 1], shape.polygon[i]})
+                fan.push_back({p, shape.color, {0, 0}});
+        SDL_RenderGeometry(renderer, nullptr, fan.data(), static_cast<int>(fan.size()), nullptr, 0);
+    });
+    int differing = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) differing += batched[i] != plain[i];
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(plain, Draw([](SDL_Renderer*) {}));  // the shape shows at all
+}
+
+constexpr SDL_Color kOpaque{250, 128, 7, 255}, kTranslucent{250, 128, 7, 77};
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TriangleBatchPixels,
+    ::testing::Values(
+        Shape{"RectangleOnWholePixels", {{10, 10}, {130, 10}, {130, 90}, {10, 90}}, kOpaque},
+        Shape{"RectangleBetweenPixels",
+              {{10.7f, 9.3f}, {130.2f, 9.3f}, {130.2f, 90.9f}, {10.7f, 90.9f}},
+              kOpaque},
+        Shape{"RectangleListedUpwards",
+              {{10.5f, 90.5f}, {130.25f, 90.5f}, {130.25f, 10.75f}, {10.5f, 10.75f}},
+              kOpaque},
+        Shape{"RectanglePastTheLeftAndTop",
+              {{-30.6f, -20.2f}, {80.4f, -20.2f}, {80.4f, 40.6f}, {-30.6f, 40.6f}},
+              kOpaque},
+        Shape{"WideTriangle", {{3.3f, 140.8f}, {190.6f, 120.1f}, {97.2f, 4.9f}}, kOpaque},
+        Shape{"WideTriangleWithCornersOffTheSurface",
+              {{-60.2f, 170.7f}, {260.9f, 130.4f}, {40.5f, -35.5f}},
+              kOpaque},
+        Shape{"WideTriangleWithAFlatTop", {{20.5f, 30.5f}, {180.25f, 30.5f}, {100.75f, 120.2f}}, kOpaque},
+        Shape{"WideOctagon",
+              {{60, 20},
+               {140, 20.4f},
+               {180.6f, 60},
+               {180.6f, 100},
+               {140, 140.2f},
+               {60, 140.2f},
+               {20.3f, 100},
+               {20.3f, 60}},
+              kOpaque},
+        Shape{"NarrowTriangle", {{50.5f, 10.5f}, {90.25f, 20.1f}, {60.6f, 130.3f}}, kOpaque},
+        Shape{"TranslucentRectangle",
+              {{10.7f, 9.3f}, {130.2f, 9.3f}, {130.2f, 90.9f}, {10.7f, 90.9f}},
+              kTranslucent},
+        Shape{"TranslucentWideTriangle", {{3.3f, 140.8f}, {190.6f, 120.1f}, {97.2f, 4.9f}}, kTranslucent}),
+    [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+TEST(TriangleBatch, KeepsTheOrderOfDrawingAcrossRowsAndTriangles) {
+    const SDL_Color red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    const auto pixels = Draw([&](SDL_Renderer* renderer) {
+        TriangleBatch batch;
+        batch.Rectangle({0, 0, 150, 100}, red);                          // a fill
+        batch.Triangle({10, 10}, {140, 10}, {75, 90}, blue);             // wide: rows
+        batch.Triangle({70, 40}, {80, 40}, {75, 50}, {0, 255, 0, 255});  // narrow: a triangle
+        batch.Flush(renderer);
+    });
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * kWidth + x]; };
+    EXPECT_EQ(at(2, 2), 0xFF0000u);    // the fill where nothing covers it
+    EXPECT_EQ(at(40, 15), 0x0000FFu);  // the wide triangle over the fill
+    EXPECT_EQ(at(75, 43), 0x00FF00u);  // the narrow one over both
+    EXPECT_EQ(at(160, 2), 0x14283Cu);  // outside everything: the background
+}
+
+}  // namespace
+}  // namespace Tessel
