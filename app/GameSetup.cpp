@@ -1,5 +1,7 @@
 #include "app/GameSetup.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -39,15 +41,21 @@ void SetUpGame(RunContext& context, const GameOptions& options) {
         throw std::invalid_argument(
             "--levels in a headless run needs --autoplay: with nobody to press, the "
             "first end screen would never be left");
+    if (!options.report.empty() && !std::ofstream(options.report, std::ios::trunc))
+        throw std::runtime_error("--report: cannot write the level report to '" + options.report.string() +
+                                 "': " + std::strerror(errno));
     Game::AddLevelScenes(context.engine);
 
     auto reports = std::make_shared<std::vector<Game::LevelReport>>();
-    auto onLevelFinished = [reports, path = options.report](const Game::LevelReport& report) {
+    auto onLevelFinished = [reports, path = options.report,
+                            sections = options.reportSections](const Game::LevelReport& report) {
         std::cout << Game::FormatLine(report) << std::endl;
         reports->push_back(report);
         if (path.empty()) return;
+        nlohmann::json document = Game::ToJson(*reports);
+        for (const auto& [name, section] : sections) document[name] = section();
         std::ofstream file(path, std::ios::trunc);
-        file << Game::ToJson(*reports).dump(2) << '\n';
+        file << document.dump(2) << '\n';
         if (!file) Tessel::Debug::LogError("Could not write the level report to " + path.string());
     };
     if (options.autoplay.empty()) {

@@ -4,6 +4,7 @@
 #include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceUtilsStandIn.h"
 #include "platform/MediationPluginStandIn.h"
+#include "platform/PlatformSettingsStandIns.h"
 #include "platform/PrivacyPopupStandIn.h"
 #include "platform/RemoteConfigStandIn.h"
 
@@ -16,6 +17,7 @@ void RegisterPlatformStandIns(const RunContext& context) {
     Platform::RegisterAnalyticsStandIns(context.profile, options.persistentDataPath);
     Platform::RegisterDeviceUtilsStandIn(context.profile);
     Platform::RegisterPrivacyPopupStandIn(context.profile);
+    Platform::RegisterPlatformSettingsStandIns(context.profile);
     Platform::RegisterMediationPluginStandIn(context.profile);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/Application.h"
+#include "engine/DebugLog.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/quality/QualitySettings.h"
 #include "engine/render/Renderer.h"
@@ -62,10 +63,16 @@ std::function<bool()> SetUpRendering(RunContext& context, const RenderOptions& o
     if (context.headless) {
         // A default only: SDL_VIDEODRIVER in the environment still wins.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // SIGINT and SIGTERM stay with the engine's QuitOnSignal: a headless loop reads no SDL events.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     }
 
     const auto qualityFile = engine.Options().contentPath / "quality.json";
-    if (std::filesystem::exists(qualityFile)) Tessel::QualitySettings::Load(qualityFile);
+    try {
+        if (std::filesystem::exists(qualityFile)) Tessel::QualitySettings::Load(qualityFile);
+    } catch (const std::exception& error) {
+        Tessel::Debug::LogError(std::string(error.what()) + "; the built-in quality level is used");
+    }
     // Headless, nobody listens: no device, unless the environment names an audio driver to play on.
     const char* audioDriver = std::getenv("SDL_AUDIODRIVER");
     const bool listened = !context.headless || (audioDriver && *audioDriver);

@@ -1,11 +1,15 @@
 #pragma once
-// The SDK's part of the start-up: the facade object with its local configuration, and the first
-// remote fetch, whose end logs one line with the number of local and remote parameters.
+// The SDK's part of the start-up: the application starts the SDK once, before the first scene loads;
+// the facade brings up its own parts from there.
+
+#include <nlohmann/json.hpp>
 
 #include "app/AppModules.h"
 
 namespace App {
 
 void SetUpSdk();
+// The facade's bring-up steps with their times, as the "sdk" section of the level report.
+nlohmann::json SdkReportSection();
 
 }  // namespace App

@@ -19,7 +19,16 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options) {
 std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
                                                       const std::filesystem::path& dataDir) {
     if (!options.url.empty()) return nullptr;
-    auto server = std::make_unique<Backend::Server>(Backend::ServerOptions{.dataDir = dataDir / "backend"});
+    std::unique_ptr<Backend::Server> server;
+    try {
+        server = std::make_unique<Backend::Server>(Backend::ServerOptions{.dataDir = dataDir / "backend"});
+    } catch (const std::exception& error) {
+        // The game plays on when its data folder is unusable (its settings stay in memory); so does the
+        // backend, with its records in memory.
+        Tessel::Debug::LogError(std::string(error.what()) +
+                                "; the development backend keeps its records in memory");
+        server = std::make_unique<Backend::Server>(Backend::ServerOptions{});
+    }
     server->Start();
     options.url = server->BaseUrl();
     Tessel::Debug::Log("No --server given: the development backend listens on " + options.url);

@@ -15,6 +15,8 @@
 #include "app/ServerSetup.h"
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
+#include "engine/KeyValueStore.h"
+#include "engine/QuitOnSignal.h"
 #include "platform/DeviceProfile.h"
 
 namespace {
@@ -76,10 +78,13 @@ int main(int argc, char** argv) {
         options.screenHeight = profile.screen.height;
         options.dpi = static_cast<float>(profile.screen.dpi);
         Tessel::Engine engine(options);
+        // Ctrl-C or a supervisor's SIGTERM ends a headless run as Quit does; a window sees them itself.
+        if (headless) engine.AddSystem<Tessel::QuitOnSignal>();
         App::RunContext context{engine, profile, headless, serverOptions.url};
         App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk();
+        gameOptions.reportSections.emplace_back("sdk", App::SdkReportSection);
         const auto finishRendering = App::SetUpRendering(context, renderOptions);
         App::SetUpGame(context, gameOptions);
 
@@ -94,6 +99,11 @@ int main(int argc, char** argv) {
         engine.Run(limits);
         std::cout << "Ran " << engine.frameCount() << " frames (" << engine.unscaledTime() << " s)\n";
         if (!finishRendering()) return 1;
+        if (engine.Store().HasUnsavedChanges()) {
+            std::cerr << "tossline: the settings of this run could not be saved to '"
+                      << engine.Store().FilePath().string() << "' (see the error above)\n";
+            return 1;
+        }
     } catch (const std::exception& e) {
         std::cerr << "tossline: " << e.what() << '\n';
         return 1;

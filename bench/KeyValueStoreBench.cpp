@@ -1,13 +1,17 @@
-// KeyValueStore beside plain SQLite prepared statements on the same table, file system and settings:
-// the ratio shows what the in-memory map and the change tracking cost or save.
+// KeyValueStore beside plain SQLite prepared statements on the same table, file system and settings
+// (the ratio shows what the in-memory map and the change tracking cost or save), and its in-memory
+// gets and sets beside a std::unordered_map.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/KeyValueStore.h"
@@ -148,5 +152,55 @@ void BM_RawSqlite_PreparedSelect(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RawSqlite_PreparedSelect)->Arg(10)->Arg(100)->Arg(1000);
+
+// The in-memory side beside the container it is built on: N keys held, each set (or read) once per
+// round. The reference is a std::unordered_map<std::string, int> with the same keys, looked up by
+// std::string_view where the store is (a transparent hash, no allocation).
+struct StringViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using ReferenceMap = std::unordered_map<std::string, int, StringViewHash, std::equal_to<>>;
+
+ReferenceMap MakeReferenceMap(const std::vector<std::string>& keys) {
+    ReferenceMap map;
+    for (std::size_t i = 0; i < keys.size(); ++i) map.emplace(keys[i], static_cast<int>(i));
+    return map;
+}
+
+// Sets of keys the store already holds, as a game sets its settings between saves (no Save: the
+// cost of the change tracking is in the figure, not the disk).
+void BM_KeyValueStore_SetInMemory(benchmark::State& state) {
+    const TemporaryFolder folder;
+    const std::vector<std::string> keys = MakeKeys(static_cast<int>(state.range(0)));
+    auto store = Tessel::KeyValueStore::Open(folder.Path());
+    for (const std::string& key : keys) store->SetInt(key, 0);
+    int value = 0;
+    for (auto _ : state)
+        for (const std::string& key : keys) store->SetInt(key, ++value);
+    benchmark::DoNotOptimize(store->GetInt(keys.front()));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_KeyValueStore_SetInMemory)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_UnorderedMap_Assign(benchmark::State& state) {
+    const std::vector<std::string> keys = MakeKeys(static_cast<int>(state.range(0)));
+    ReferenceMap map = MakeReferenceMap(keys);
+    int value = 0;
+    for (auto _ : state)
+        for (const std::string& key : keys) map.find(std::string_view(key))->second = ++value;
+    benchmark::DoNotOptimize(map);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnorderedMap_Assign)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_UnorderedMap_Find(benchmark::State& state) {
+    const std::vector<std::string> keys = MakeKeys(static_cast<int>(state.range(0)));
+    const ReferenceMap map = MakeReferenceMap(keys);
+    for (auto _ : state)
+        for (const std::string& key : keys) benchmark::DoNotOptimize(map.find(std::string_view(key))->second);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnorderedMap_Find)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace

@@ -13,8 +13,13 @@ class ConsoleSink : public DebugLogSink {
 public:
     void Write(const LogEntry& entry) override {
         static constexpr const char* kPrefix[] = {"", "Warning: ", "Error: "};
-        std::string line = kPrefix[static_cast<int>(entry.type)] + entry.message;
-        if (!entry.contextName.empty()) line += " (" + entry.contextName + ")";
+        std::string line = kPrefix[static_cast<int>(entry.type)];
+        AppendEscapedForLine(line, entry.message);
+        if (!entry.contextName.empty()) {
+            line += " (";
+            AppendEscapedForLine(line, entry.contextName);
+            line += ')';
+        }
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
@@ -34,6 +39,37 @@ SinkList& Sinks() {
 }
 
 }  // namespace
+
+void AppendEscapedForLine(std::string& line, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::size_t clean = 0;  // start of the run of bytes not yet appended
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (byte >= 0x20 && byte != 0x7F && !c1) continue;
+        line.append(text.substr(clean, i - clean));
+        if (c1) {
+            const auto code = static_cast<unsigned char>(text[++i]);
+            line += "\\u00";
+            line += kHex[code >> 4];
+            line += kHex[code & 0xF];
+        } else if (byte == '\n') {
+            line += "\\n";
+        } else if (byte == '\r') {
+            line += "\\r";
+        } else if (byte == '\t') {
+            line += "\\t";
+        } else {
+            line += "\\x";
+            line += kHex[byte >> 4];
+            line += kHex[byte & 0xF];
+        }
+        clean = i + 1;
+    }
+    line.append(text.substr(clean));
+}
 
 void Debug::Log(std::string_view message, const Object* context) {
     Write(LogType::Info, message, context);

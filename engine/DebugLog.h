@@ -41,6 +41,11 @@ public:
     static void SetConsoleEnabled(bool enabled);
 };
 
+// Appends `text` to `line` with its control characters (C0, DEL and the C1 range of UTF-8) written
+// as escapes ("\n", "\t", "\x1b", "\u009b"): text from data then stays on its one log line and can
+// neither start a forged line nor drive the terminal. Other bytes are appended unchanged.
+void AppendEscapedForLine(std::string& line, std::string_view text);
+
 // Collects every entry written while it lives. Thread-safe.
 class DebugLogCapture : public DebugLogSink {
 public:

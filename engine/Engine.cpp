@@ -99,8 +99,10 @@ Engine::Engine(EngineOptions options)
         options_.temporaryCachePath = options_.persistentDataPath / "cache";
     if (options_.streamingAssetsPath.empty())
         options_.streamingAssetsPath = options_.contentPath / "StreamingAssets";
-    std::filesystem::create_directories(options_.persistentDataPath);
-    std::filesystem::create_directories(options_.temporaryCachePath);
+    // A folder that cannot be made is reported by its users (the store names it and runs in memory).
+    std::error_code ignored;
+    std::filesystem::create_directories(options_.persistentDataPath, ignored);
+    std::filesystem::create_directories(options_.temporaryCachePath, ignored);
     fixedDeltaTime_ = options_.fixedDeltaTime;
     store_ = KeyValueStore::Open(options_.persistentDataPath);
     currentEngine = this;

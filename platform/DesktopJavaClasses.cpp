@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/DebugLog.h"
 #include "platform/bridge/JavaClassRegistry.h"
 
 namespace Platform {
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::string_view kBundle = "android.os.Bundle";
 constexpr std::string_view kDisplayMetrics = "android.util.DisplayMetrics";
+constexpr std::string_view kIntent = "android.content.Intent";
 
 using SharedProfile = std::shared_ptr<const DeviceProfile>;
 
@@ -181,20 +183,30 @@ private:
     SharedProfile profile_;
 };
 
-// What getLaunchIntentForPackage gives for an installed package.
-class LaunchIntentObject : public JavaObjectImpl {
+// An intent: what getLaunchIntentForPackage gives for an installed package, or one made with an action.
+class IntentObject : public JavaObjectImpl {
 public:
-    explicit LaunchIntentObject(std::string package)
-        : JavaObjectImpl("android.content.Intent"), package_(std::move(package)) {}
+    IntentObject(std::string action, std::string package)
+        : JavaObjectImpl(std::string(kIntent)), action_(std::move(action)), package_(std::move(package)) {}
 
     JavaValue Call(std::string_view method, const JavaArgs& args) override {
-        if (method == "getAction") return std::string("android.intent.action.MAIN");
+        if (method == "getAction") return action_;
         if (method == "getPackage") return package_;
         return JavaObjectImpl::Call(method, args);
     }
 
 private:
+    std::string action_;
     std::string package_;
+};
+
+class IntentClass : public JavaClassImpl {
+public:
+    IntentClass() : JavaClassImpl(std::string(kIntent)) {}
+    std::shared_ptr<JavaObjectImpl> Construct(const JavaArgs& args) override {
+        if (args.size() != 1) return JavaClassImpl::Construct(args);
+        return std::make_shared<IntentObject>(ArgumentAs<std::string>(args, 0, ClassName(), "<init>"), "");
+    }
 };
 
 class PackageManagerObject : public JavaObjectImpl {
@@ -206,7 +218,8 @@ public:
         if (method != "getLaunchIntentForPackage") return JavaObjectImpl::Call(method, args);
         auto package = ArgumentAs<std::string>(args, 0, ClassName(), method);
         if (!profile_->IsInstalled(package)) return {};
-        return AndroidJavaObject(std::make_shared<LaunchIntentObject>(std::move(package)));
+        return AndroidJavaObject(
+            std::make_shared<IntentObject>("android.intent.action.MAIN", std::move(package)));
     }
 
 private:
@@ -224,6 +237,13 @@ public:
             return AndroidJavaObject(std::make_shared<PackageManagerObject>(profile_));
         if (method == "getWindowManager")
             return AndroidJavaObject(std::make_shared<WindowManagerObject>(profile_));
+        if (method == "startActivity") {  // the desktop has no other screens: the start is logged
+            const auto intent = ArgumentAs<AndroidJavaObject>(args, 0, ClassName(), method);
+            if (intent.IsNull())
+                throw JavaException("java.lang.NullPointerException: startActivity of a null Intent");
+            Tessel::Debug::Log("activity: starts " + intent.Call<std::string>("getAction"));
+            return {};
+        }
         return JavaObjectImpl::Call(method, args);
     }
 
@@ -335,7 +355,8 @@ std::vector<std::shared_ptr<JavaClassImpl>> MakeDesktopJavaClasses(const DeviceP
     auto shared = std::make_shared<const DeviceProfile>(profile);
     return {std::make_shared<BundleClass>(),         std::make_shared<JavaClassImpl>("java.lang.String"),
             std::make_shared<ReflectArrayClass>(),   std::make_shared<LocaleClass>(profile),
-            std::make_shared<DisplayMetricsClass>(), std::make_shared<TesselPlayerClass>(shared)};
+            std::make_shared<DisplayMetricsClass>(), std::make_shared<TesselPlayerClass>(shared),
+            std::make_shared<IntentClass>()};
 }
 
 void RegisterDesktopJavaClasses(const DeviceProfile& profile) {

@@ -7,7 +7,9 @@
 //   "android.util.DisplayMetrics"       fields widthPixels, heightPixels, xdpi, ydpi, densityDpi, density
 //   "com.tessel.player.TesselPlayer"    static field currentActivity: the activity with
 //       getPackageName(), getPackageManager().getLaunchIntentForPackage(package) (null when the
-//       package is not installed) and getWindowManager().getDefaultDisplay().getMetrics(metrics)
+//       package is not installed), getWindowManager().getDefaultDisplay().getMetrics(metrics) and
+//       startActivity(intent), which writes "activity: starts <action>" to the debug log
+//   "android.content.Intent"            new Intent(action) with getAction()
 
 #include <memory>
 #include <string>

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <limits>
 #include <mutex>
 #include <regex>
 
+#include "engine/JsonText.h"
 #include "platform/ProfileReader.h"
 
 namespace Platform {
@@ -41,13 +42,10 @@ DeviceProfile Read(const json& root, const ProfileReader& reader) {
 
     const json& screen = reader.Required(root, "screen", Kind::Object, "screen");
     reader.WarnAboutUnknown(screen, {"width", "height", "dpi"}, "screen.");
-    const json& width = reader.Required(screen, "width", Kind::Integer, "screen.width");
-    const json& height = reader.Required(screen, "height", Kind::Integer, "screen.height");
     const json& dpi = reader.Required(screen, "dpi", Kind::Number, "screen.dpi");
-    reader.RequirePositive(width, "screen.width");
-    reader.RequirePositive(height, "screen.height");
     reader.RequirePositive(dpi, "screen.dpi");
-    profile.screen = {width.get<int>(), height.get<int>(), dpi.get<double>()};
+    profile.screen = {reader.PositiveInt(screen, "width", "screen.width"),
+                      reader.PositiveInt(screen, "height", "screen.height"), dpi.get<double>()};
 
     if (const json* id =
             reader.Optional(root, "advertisingIdentifier", Kind::String, "advertisingIdentifier"))
@@ -84,13 +82,11 @@ DeviceProfile& CurrentProfile() {
 
 DeviceProfile DeviceProfile::Load(const std::filesystem::path& file) {
     const ProfileReader reader(file.string());
-    std::ifstream in(file, std::ios::binary);
-    if (!in) reader.Fail("cannot be opened");
     json root;
     try {
-        root = json::parse(in);
-    } catch (const json::parse_error& error) {
-        reader.Fail(std::string("is not valid JSON: ") + error.what());
+        root = Tessel::ReadJsonFile(file, "device profile \"" + file.string() + "\"");
+    } catch (const Tessel::JsonError& error) {
+        throw ProfileError(error.what());
     }
     DeviceProfile profile = Read(root, reader);
     profile.file = file.string();

@@ -1,5 +1,7 @@
 #include "platform/PluginSettings.h"
 
+#include <algorithm>
+
 namespace Platform {
 
 using Kind = ProfileReader::Kind;
@@ -36,6 +38,18 @@ std::optional<double> PluginSettings::NonNegativeNumberOrNull(std::string_view f
     if (found == section_.end()) return fallback;
     if (found->is_null()) return std::nullopt;
     return NonNegativeNumber(field, 0);
+}
+
+std::filesystem::path PluginSettings::RelativePath(std::string_view field, std::string fallback) const {
+    const auto* value = Find(field, Kind::String);
+    if (!value) return fallback;
+    const std::filesystem::path path = value->get<std::string>();
+    const bool climbs = std::any_of(path.begin(), path.end(), [](const auto& part) { return part == ".."; });
+    if (path.empty() || path.has_root_path() || climbs)
+        reader_.FailField(Path(field),
+                          "must be a path inside the content folder (relative, without \"..\"), got " +
+                              ProfileReader::Describe(*value));
+    return path;
 }
 
 std::string PluginSettings::String(std::string_view field, std::string fallback) const {

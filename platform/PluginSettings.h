@@ -6,6 +6,7 @@
 //     device profile "profile.json": field "plugins.remoteConfig.failFetch" must be a boolean,
 //         got string "yes"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ public:
     std::optional<double> NonNegativeNumberOrNull(std::string_view field,
                                                   std::optional<double> fallback) const;
     std::string String(std::string_view field, std::string fallback) const;
+    // A file below the folder the settings refer to: a relative path that never climbs with "..".
+    std::filesystem::path RelativePath(std::string_view field, std::string fallback) const;
 
 private:
     const nlohmann::json* Find(std::string_view field, ProfileReader::Kind kind) const;

@@ -1,8 +1,11 @@
 #include "platform/ProfileReader.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "engine/DebugLog.h"
+#include "engine/JsonText.h"
 
 namespace Platform {
 
@@ -88,6 +91,15 @@ const json& ProfileReader::Required(const json& object, std::string_view key, Ki
 
 void ProfileReader::RequirePositive(const json& number, std::string_view field) const {
     if (!(number.get<double>() > 0)) FailField(field, "must be positive, got " + number.dump());
+}
+
+int ProfileReader::PositiveInt(const json& object, std::string_view key, std::string_view field) const {
+    const json& value = Required(object, key, Kind::Integer, field);
+    const std::optional<int> number = Tessel::JsonNumberAs<int>(value);
+    if (!number || *number <= 0)
+        FailField(field, "must be a positive integer up to " +
+                             std::to_string(std::numeric_limits<int>::max()) + ", got " + value.dump());
+    return *number;
 }
 
 void ProfileReader::RequireNotNegative(const json& number, std::string_view field) const {

@@ -33,6 +33,8 @@ public:
     const nlohmann::json& Required(const nlohmann::json& object, std::string_view key, Kind kind,
                                    std::string_view field) const;
     void RequirePositive(const nlohmann::json& number, std::string_view field) const;
+    // The member `key` of `object`: an integer above 0 that fits an int.
+    int PositiveInt(const nlohmann::json& object, std::string_view key, std::string_view field) const;
     void RequireNotNegative(const nlohmann::json& number, std::string_view field) const;
     // Logs a warning for each member of `object` not in `known`, named with `prefix`.
     void WarnAboutUnknown(const nlohmann::json& object, std::initializer_list<std::string_view> known,

@@ -1,14 +1,13 @@
 #include "platform/RemoteConfigStandIn.h"
 
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
+#include "engine/JsonText.h"
 #include "engine/Messages.h"
 #include "engine/Task.h"
 #include "platform/PluginSettings.h"
@@ -47,18 +46,21 @@ struct RemoteConfigState {
 
     // The values are read when the answer is due, so edits to the file show on the next fetch.
     void Deliver() {
-        std::ifstream in(settings.valuesFile, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        const auto values = nlohmann::ordered_json::parse(text.str(), nullptr, false);
-        if (!in || !values.is_object()) {
-            Tessel::Debug::LogWarning("NativeFirebaseRemoteConfig: remote values file " +
-                                      settings.valuesFile.string() + " is missing or not a JSON object");
+        std::string text;
+        nlohmann::ordered_json values;
+        try {
+            text = Tessel::ReadTextFile(settings.valuesFile);
+            values = Tessel::ParseJson<nlohmann::ordered_json>(text, settings.valuesFile.string());
+            if (!values.is_object())
+                throw Tessel::JsonError(settings.valuesFile.string() + ": is not a JSON object");
+        } catch (const Tessel::JsonError& error) {
+            Tessel::Debug::LogWarning(std::string("NativeFirebaseRemoteConfig: remote values file ") +
+                                      error.what());
             Tessel::SendMessage(std::string(kReceiver), "OnFetchFailed", "");
             return;
         }
         if (settings.deliverAsJson) {
-            Tessel::SendMessage(std::string(kReceiver), "ConfigJsonReceiver", text.str());
+            Tessel::SendMessage(std::string(kReceiver), "ConfigJsonReceiver", text);
             return;
         }
         {
@@ -144,7 +146,7 @@ RemoteConfigStandInSettings RemoteConfigStandInSettings::FromProfile(
     const DeviceProfile& profile, const std::filesystem::path& contentFolder) {
     const PluginSettings plugin(profile, "remoteConfig");
     RemoteConfigStandInSettings settings;
-    settings.valuesFile = contentFolder / plugin.String("valuesFile", "remote-values.json");
+    settings.valuesFile = contentFolder / plugin.RelativePath("valuesFile", "remote-values.json");
     settings.answerDelaySeconds = plugin.NonNegativeNumber("answerDelaySeconds", 0);
     settings.failInitialize = plugin.Bool("failInitialize", false);
     settings.failFetch = plugin.Bool("failFetch", false);

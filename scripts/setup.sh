@@ -10,6 +10,7 @@ packages=(
   libbullet-dev libtweeny-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libstb-dev libicu-dev
   libcpp-httplib-dev libspdlog-dev libfmt-dev
   xvfb xauth xdotool jq
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

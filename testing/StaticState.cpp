@@ -10,6 +10,7 @@
 #include "framework/privacy/SystemLocaleProvider.h"
 #include "platform/AdvertisingIdentifier.h"
 #include "platform/DeviceProfile.h"
+#include "platform/SocialLogin.h"
 #include "platform/bridge/JavaClassRegistry.h"
 #include "sdk/core/AndroidUtils.h"
 #include "sdk/core/FirebaseManager.h"
@@ -53,6 +54,7 @@ void ResetStaticState() {
     // Platform.
     Platform::JavaClassRegistry::ResetStaticState();
     Platform::AdvertisingIdentifier::SetSource(nullptr);
+    Platform::SocialLogin::SetPlugin(nullptr);
     Platform::DeviceProfile::SetCurrent({});
 }
 

@@ -30,7 +30,7 @@ fail() {
 }
 
 errors_only=$(run 4)
-grep -q "Config file 'broken.json' is not valid JSON" <<<"$errors_only" ||
+grep -q "Config file 'broken.json'.* is not valid JSON" <<<"$errors_only" ||
   fail "the broken file's error is missing" "$errors_only"
 grep -q "level 0 .* win" <<<"$errors_only" || fail "the level did not finish" "$errors_only"
 if grep -q "^ConsentService " <<<"$errors_only"; then

@@ -57,8 +57,10 @@ click() {
   xdotool mousemove --window "$window" "$1" "$2" click 1
 }
 
+# The game creates the report file empty at start (to refuse an unwritable path at once); jq answers
+# true for an empty input, so the file must hold something first.
 levels_reported() {
-  jq -e ".levels | length >= $1" "$work/report.json" >/dev/null 2>&1
+  [ -s "$work/report.json" ] && jq -e ".levels | length >= $1" "$work/report.json" >/dev/null 2>&1
 }
 
 # The server picks a free display itself and writes its number to fd 3.

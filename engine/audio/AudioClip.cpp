@@ -32,6 +32,11 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& path)
         Debug::LogError("Cannot load the audio clip " + path.string() + ": " + SDL_GetError());
         return nullptr;
     }
+    if (length == 0) {
+        Debug::LogError("Cannot load the audio clip " + path.string() + ": its data chunk holds no samples");
+        SDL_FreeWAV(buffer);
+        return nullptr;
+    }
     auto pending = std::make_unique<PendingConversion>();
     if (SDL_BuildAudioCVT(&pending->cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kChannels,
                           kFrequency) < 0) {

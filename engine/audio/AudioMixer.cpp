@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
+
+#include "engine/JsonText.h"
 
 namespace Tessel {
 
@@ -25,28 +26,42 @@ AudioMixer::AudioMixer(std::string name) : name_(std::move(name)) {
 
 std::unique_ptr<AudioMixer> AudioMixer::Load(const std::filesystem::path& file) {
     const std::string where = "Audio mixer " + file.string();
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error(where + ": cannot read it");
+    nlohmann::json root;
     try {
-        const nlohmann::json root = nlohmann::json::parse(in);
-        auto mixer = std::make_unique<AudioMixer>(root.value("name", file.stem().string()));
-        auto group = [&](const std::string& name) {
-            AudioMixerGroup* found = mixer->FindGroup(name);
-            if (!found)
-                throw std::runtime_error(where + ": no group \"" + name + "\" (declare groups before use)");
-            return found;
-        };
-        const nlohmann::json groups = root.value("groups", nlohmann::json::array());
-        const nlohmann::json exposed = root.value("exposed", nlohmann::json::object());
-        for (const auto& node : groups)
-            mixer->AddGroup(node.at("name").get<std::string>(),
-                            group(node.value("parent", std::string("Master"))));
-        for (const auto& [parameter, target] : exposed.items())
-            mixer->ExposeVolume(parameter, *group(target.get<std::string>()));
-        return mixer;
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(where + ": " + e.what());
+        root = ReadJsonFile(file, where);
+    } catch (const JsonError& error) {
+        throw std::runtime_error(error.what());
     }
+    auto fail = [&](const std::string& field, const std::string& problem) {
+        throw std::runtime_error(where + ": field \"" + field + "\" " + problem);
+    };
+    auto text = [&](const nlohmann::json& value, const std::string& field) {
+        if (!value.is_string()) fail(field, "must be a string, got " + value.dump());
+        return value.get<std::string>();
+    };
+    if (!root.is_object()) throw std::runtime_error(where + ": must be a JSON object");
+    auto mixer = std::make_unique<AudioMixer>(root.contains("name") ? text(root["name"], "name")
+                                                                    : file.stem().string());
+    auto group = [&](const std::string& name, const std::string& field) {
+        AudioMixerGroup* found = mixer->FindGroup(name);
+        if (!found) fail(field, "names no group \"" + name + "\" (declare groups before use)");
+        return found;
+    };
+    const nlohmann::json groups = root.value("groups", nlohmann::json::array());
+    const nlohmann::json exposed = root.value("exposed", nlohmann::json::object());
+    if (!groups.is_array()) fail("groups", "must be a list");
+    if (!exposed.is_object()) fail("exposed", "must be an object");
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const std::string field = "groups[" + std::to_string(i) + "]";
+        const nlohmann::json& node = groups[i];
+        if (!node.is_object() || !node.contains("name")) fail(field, "must be an object with a \"name\"");
+        const std::string parent =
+            node.contains("parent") ? text(node["parent"], field + ".parent") : "Master";
+        mixer->AddGroup(text(node["name"], field + ".name"), group(parent, field + ".parent"));
+    }
+    for (const auto& [parameter, target] : exposed.items())
+        mixer->ExposeVolume(parameter, *group(text(target, "exposed." + parameter), "exposed." + parameter));
+    return mixer;
 }
 
 AudioMixerGroup& AudioMixer::AddGroup(std::string name, AudioMixerGroup* parent) {

@@ -3,8 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
+
+#include "engine/JsonText.h"
 
 namespace Tessel {
 
@@ -24,37 +27,62 @@ State& S() {
 
 }  // namespace
 
+namespace {
+
+// Reads one optional field of a level into `value`, which keeps its default when the field is absent.
+template <class T>
+void ReadField(const nlohmann::json& level, const char* field, T& value, const std::string& where) {
+    const auto found = level.find(field);
+    if (found == level.end()) return;
+    if constexpr (std::is_same_v<T, bool>) {
+        if (!found->is_boolean())
+            throw std::runtime_error(where + ": field \"" + field + "\" must be true or false, got " +
+                                     found->dump());
+        value = found->get<bool>();
+    } else {
+        const std::optional<T> number = JsonNumberAs<T>(*found);
+        if (!number)
+            throw std::runtime_error(
+                where + ": field \"" + field + "\" must be " +
+                (std::is_integral_v<T> ? "a whole number in range" : "a number in range") + ", got " +
+                found->dump());
+        value = *number;
+    }
+}
+
+}  // namespace
+
 void QualitySettings::Load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("Cannot read the quality levels " + file.string());
     const std::string where = "Quality levels " + file.string();
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(where + ": not JSON: " + e.what());
+        root = ReadJsonFile(file, where);
+    } catch (const JsonError& error) {
+        throw std::runtime_error(error.what());
     }
-    if (!root.contains("levels") || !root["levels"].is_array() || root["levels"].empty())
-        throw std::runtime_error(where + ": \"levels\" must be a non-empty list");
+    if (!root.is_object() || !root.contains("levels") || !root["levels"].is_array() || root["levels"].empty())
+        throw std::runtime_error(where + ": field \"levels\" must be a non-empty list");
     std::vector<QualityLevel> levels;
     for (const auto& node : root["levels"]) {
-        QualityLevel level;
-        try {
-            level.name = node.at("name").get<std::string>();
-            level.shadows = node.value("shadows", level.shadows);
-            level.particleDetail = node.value("particleDetail", level.particleDetail);
-            level.renderScale = node.value("renderScale", level.renderScale);
-        } catch (const nlohmann::json::exception& e) {
-            throw std::runtime_error(where + ": level " + std::to_string(levels.size()) + ": " + e.what());
-        }
-        if (level.renderScale < 0.25f || level.renderScale > 1)
-            throw std::runtime_error(where + ": level \"" + level.name + "\": renderScale " +
-                                     std::to_string(level.renderScale) + " is outside 0.25..1");
-        levels.push_back(level);
+        const std::string level = where + ": level " + std::to_string(levels.size());
+        if (!node.is_object()) throw std::runtime_error(level + " must be an object, got " + node.dump());
+        const auto name = node.find("name");
+        if (name == node.end() || !name->is_string())
+            throw std::runtime_error(level + ": field \"name\" must be a string");
+        QualityLevel quality;
+        quality.name = name->get<std::string>();
+        ReadField(node, "shadows", quality.shadows, level);
+        ReadField(node, "particleDetail", quality.particleDetail, level);
+        ReadField(node, "renderScale", quality.renderScale, level);
+        if (quality.renderScale < 0.25f || quality.renderScale > 1)
+            throw std::runtime_error(level + ": field \"renderScale\" " +
+                                     std::to_string(quality.renderScale) + " is outside 0.25..1");
+        levels.push_back(quality);
     }
-    const int defaultLevel = root.value("defaultLevel", static_cast<int>(levels.size()) - 1);
+    int defaultLevel = static_cast<int>(levels.size()) - 1;
+    ReadField(root, "defaultLevel", defaultLevel, where);
     if (defaultLevel < 0 || defaultLevel >= static_cast<int>(levels.size()))
-        throw std::runtime_error(where + ": defaultLevel " + std::to_string(defaultLevel) +
+        throw std::runtime_error(where + ": field \"defaultLevel\" " + std::to_string(defaultLevel) +
                                  " names no level");
     SetLevels(std::move(levels), defaultLevel);
 }

@@ -26,7 +26,8 @@ class QualitySettings {
 public:
     // Reads {"defaultLevel": 2, "levels": [{"name": "Low", "shadows": false, "particleDetail":
     // 0.25, "renderScale": 0.5}, ...]} and makes the default level current. Throws
-    // std::runtime_error naming the file, the level and the field when it is not such a list.
+    // std::runtime_error naming the file, the level and the field when it is not such a list; the
+    // levels in use then stay as they were.
     static void Load(const std::filesystem::path& file);
     // Replaces the levels (at least one) and makes `defaultLevel` current, without raising the event.
     static void SetLevels(std::vector<QualityLevel> levels, int defaultLevel);

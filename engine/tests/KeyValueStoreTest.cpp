@@ -191,16 +191,14 @@ TEST_F(KeyValueStoreTest, ChangesNotSavedAreLostWhenTheStoreCloses) {
     EXPECT_EQ(store->GetInt("deleted later"), 2);
 }
 
-TEST_F(KeyValueStoreTest, OpenCreatesMissingFoldersAndThrowsWhenItCannot) {
+TEST_F(KeyValueStoreTest, OpenCreatesMissingFolders) {
     const fs::path nested = folder_ / "a" / "b";
     auto store = KeyValueStore::Open(nested);
     EXPECT_EQ(store->FilePath(), nested / "settings.sqlite");
     store->SetInt("x", 1);
     ASSERT_TRUE(store->Save());
     EXPECT_TRUE(fs::is_regular_file(store->FilePath()));
-
-    WriteFile(folder_ / "a file", "not a folder");
-    EXPECT_THROW(KeyValueStore::Open(folder_ / "a file" / "settings"), std::runtime_error);
+    EXPECT_TRUE(store->Persistent());
 }
 
 // Lowers the size up to which this process may write files while it lives; a write past it fails
@@ -355,20 +353,6 @@ std::string DatabaseOfAnotherApplication(const fs::path& scratchFolder) {
         "CREATE TABLE scores(player TEXT, points INTEGER); INSERT INTO scores VALUES('ada', 3);");
 }
 
-std::string StoreOfANewerVersion(const fs::path& scratchFolder) {
-    return SqliteFileFrom(scratchFolder,
-                          "CREATE TABLE kv(key TEXT PRIMARY KEY, type INTEGER, value, modified INTEGER);"
-                          "PRAGMA user_version = 2;");
-}
-
-std::string StoreWithAValueOfTheWrongType(const fs::path& scratchFolder) {
-    return SqliteFileFrom(
-        scratchFolder,
-        "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
-        "INSERT INTO kv VALUES('key0', 1, 'an int that is text');"
-        "PRAGMA user_version = 1;");
-}
-
 // "20240131T235959Z": a compact ISO 8601 UTC time, fit for a file name.
 bool IsUtcTimestamp(std::string_view text) {
     constexpr std::string_view kShape = "00000000T000000Z";
@@ -425,10 +409,186 @@ INSTANTIATE_TEST_SUITE_P(
     Files, KeyValueStoreCorruptFile,
     ::testing::Values(CorruptFileCase{"RandomBytes", RandomBytes}, CorruptFileCase{"PlainText", PlainText},
                       CorruptFileCase{"TruncatedStore", TruncatedStore},
-                      CorruptFileCase{"DatabaseOfAnotherApplication", DatabaseOfAnotherApplication},
-                      CorruptFileCase{"StoreOfANewerVersion", StoreOfANewerVersion},
-                      CorruptFileCase{"StoreWithAValueOfTheWrongType", StoreWithAValueOfTheWrongType}),
+                      CorruptFileCase{"DatabaseOfAnotherApplication", DatabaseOfAnotherApplication}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Runs `sql` on the store file directly, as another build or a damaged disk might have written it.
+void ExecOn(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST_F(KeyValueStoreTest, UnreadableRowsStayInTheFileAndEveryOtherRowLoads) {
+    auto store = Open();
+    store->SetInt("consent", 2);
+    store->SetString("language", "de");
+    ASSERT_TRUE(store->Save());
+    store.reset();
+    const fs::path file = folder_ / KeyValueStore::kFileName;
+    ExecOn(file,
+           "INSERT INTO kv VALUES('text as int', 1, 'an int that is text');"
+           "INSERT INTO kv VALUES('above int', 1, 2147483648);"
+           "INSERT INTO kv VALUES('unknown type', 9, 'from a later build');"
+           "INSERT INTO kv VALUES('blob as string', 3, x'00ff');"
+           "INSERT INTO kv VALUES('beyond a float', 2, 1e300);"
+           "INSERT INTO kv VALUES('type beyond 32 bits', 4294967297, 5);");
+
+    store = Open();
+    EXPECT_EQ(store->GetInt("consent"), 2);
+    EXPECT_EQ(store->GetString("language"), "de");
+    for (const char* key : {"text as int", "above int", "unknown type", "blob as string", "beyond a float",
+                            "type beyond 32 bits"}) {
+        EXPECT_FALSE(store->HasKey(key)) << key;
+        EXPECT_EQ(log_.Count(LogType::Error, std::string("key '") + key + "' cannot be read"), 1) << key;
+    }
+    EXPECT_EQ(log_.Count(LogType::Error), 6);
+    EXPECT_TRUE(MovedAsideFiles(folder_).empty());
+
+    // Later saves keep the rows they cannot read; a Set of such a key replaces it.
+    store->SetInt("above int", 7);
+    store->SetInt("consent", 1);
+    ASSERT_TRUE(store->Save());
+    store.reset();
+    store = Open();
+    EXPECT_EQ(store->GetInt("consent"), 1);
+    EXPECT_EQ(store->GetInt("above int"), 7);
+    EXPECT_EQ(log_.Count(LogType::Error, "cannot be read"), 6 + 5);
+}
+
+TEST_F(KeyValueStoreTest, AStoreOfANewerVersionIsReadButNeverWritten) {
+    const fs::path file = folder_ / KeyValueStore::kFileName;
+    ExecOn(file,
+           "CREATE TABLE kv(key TEXT PRIMARY KEY, type INTEGER, value, modified INTEGER);"
+           "INSERT INTO kv VALUES('consent', 1, 2, 1700000000);"
+           "INSERT INTO kv VALUES('volume', 2, 0.5, 1700000000);"
+           "INSERT INTO kv VALUES('colour', 4, x'ff0000', 1700000000);"
+           "PRAGMA user_version = 2;");
+    const std::string bytes = ReadFile(file);
+
+    auto store = Open();
+    EXPECT_FALSE(store->Persistent());
+    EXPECT_EQ(store->GetInt("consent"), 2);
+    EXPECT_EQ(store->GetFloat("volume"), 0.5f);
+    EXPECT_FALSE(store->HasKey("colour"));
+    EXPECT_EQ(log_.Count(LogType::Error, "written by a newer version (store version 2"), 1);
+
+    store->SetInt("consent", 1);
+    EXPECT_FALSE(store->Save());
+    EXPECT_TRUE(store->HasUnsavedChanges());
+    EXPECT_EQ(store->GetInt("consent"), 1);
+    store.reset();
+    EXPECT_TRUE(ReadFile(file) == bytes) << "the newer build's file was changed";
+    EXPECT_TRUE(MovedAsideFiles(folder_).empty());
+}
+
+// Places where the store cannot keep a file: the game runs on with its settings in memory.
+struct UnusableFolderCase {
+    const char* name;
+    fs::path (*prepare)(const fs::path& folder);  // answers the folder to open the store in
+    rlim_t fileSizeLimit;                         // RLIM_INFINITY: no limit
+};
+
+void PrintTo(const UnusableFolderCase& unusable, std::ostream* out) {
+    *out << unusable.name;
+}
+
+class KeyValueStoreUnusableFolder : public KeyValueStoreTest,
+                                    public ::testing::WithParamInterface<UnusableFolderCase> {};
+
+TEST_P(KeyValueStoreUnusableFolder, KeepsTheSettingsInMemoryAndSaysWhichFile) {
+    const fs::path folder = GetParam().prepare(folder_);
+    std::unique_ptr<KeyValueStore> store;
+    if (GetParam().fileSizeLimit == RLIM_INFINITY) {
+        store = KeyValueStore::Open(folder);
+    } else {
+        const FileSizeLimit full(GetParam().fileSizeLimit);
+        store = KeyValueStore::Open(folder);
+        store->SetInt("sound", 0);
+        EXPECT_FALSE(store->Save());
+    }
+    EXPECT_FALSE(store->Persistent());
+    const std::vector<std::string> errors = log_.Messages(LogType::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find(folder.string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("kept in memory only"), std::string::npos) << errors[0];
+
+    store->SetInt("sound", 0);
+    EXPECT_EQ(store->GetInt("sound", 1), 0);
+    EXPECT_FALSE(store->Save());
+    EXPECT_TRUE(store->HasUnsavedChanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, KeyValueStoreUnusableFolder,
+    ::testing::Values(UnusableFolderCase{"FolderIsAFile",
+                                         [](const fs::path& folder) {
+                                             WriteFile(folder / "a file", "not a folder");
+                                             return folder / "a file";
+                                         },
+                                         RLIM_INFINITY},
+                      UnusableFolderCase{"StoreFileIsAFolder",
+                                         [](const fs::path& folder) {
+                                             fs::create_directories(folder / KeyValueStore::kFileName);
+                                             return folder;
+                                         },
+                                         RLIM_INFINITY},
+                      // A disk with no room left: no file may grow past zero bytes.
+                      UnusableFolderCase{"FullDisk", [](const fs::path& folder) { return folder; }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two processes start on one fresh folder at the same moment and save in turns: neither may see
+// "database is locked", lose a save or fall back to memory.
+TEST_F(KeyValueStoreTest, TwoProcessesShareOneStore) {
+    constexpr int kRounds = 10, kSaves = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path folder = folder_ / ("round" + std::to_string(round));
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        pid_t children[2];
+        for (int child = 0; child < 2; ++child) {
+            children[child] = fork();
+            ASSERT_GE(children[child], 0);
+            if (children[child] != 0) continue;
+            close(start[1]);
+            char go;
+            if (read(start[0], &go, 1) != 0) _exit(4);  // both wait for the pipe to close
+            // The child's errors go to its standard error, where the failed round shows them.
+            const auto leave = [this](int status) {
+                for (const std::string& error : log_.Messages(LogType::Error))
+                    fprintf(stderr, "%s\n", error.c_str());
+                _exit(log_.Count(LogType::Error) == 0 ? status : 5);
+            };
+            auto store = KeyValueStore::Open(folder);
+            if (!store->Persistent()) leave(2);
+            const std::string prefix = "process" + std::to_string(child) + ".";
+            for (int i = 0; i < kSaves; ++i) {
+                store->SetInt(prefix + std::to_string(i), i);
+                store->SetInt("shared", child);
+                if (!store->Save()) leave(3);
+            }
+            leave(0);
+        }
+        close(start[0]);
+        close(start[1]);  // both children start
+        for (const pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "round " << round << ": a process failed, status " << status;
+        }
+        auto store = KeyValueStore::Open(folder);
+        for (int child = 0; child < 2; ++child)
+            for (int i = 0; i < kSaves; ++i)
+                EXPECT_EQ(store->GetInt("process" + std::to_string(child) + "." + std::to_string(i), -1), i);
+        EXPECT_TRUE(MovedAsideFiles(folder).empty());
+    }
+    EXPECT_EQ(log_.Count(LogType::Error), 0);
+}
 
 }  // namespace
 }  // namespace Tessel

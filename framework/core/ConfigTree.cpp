@@ -1,8 +1,6 @@
 #include "framework/core/ConfigTree.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "framework/logger/Log.h"
 
@@ -45,21 +43,18 @@ std::map<std::string, ConfigTree::Entry, std::less<>> ConfigTree::ReadFolder() c
     std::error_code error;
     if (folder_.empty() || !std::filesystem::is_directory(folder_, error)) return entries;
 
+    // Every "*.json" entry, also one that is not a regular file: a folder in its place is an error.
     std::vector<std::filesystem::path> files;
     for (const auto& item : std::filesystem::directory_iterator(folder_, error))
-        if (item.is_regular_file() && item.path().extension() == ".json") files.push_back(item.path());
+        if (item.path().extension() == ".json") files.push_back(item.path());
     std::sort(files.begin(), files.end());
 
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
         nlohmann::json document;
         try {
-            document = nlohmann::json::parse(text.str());
-        } catch (const nlohmann::json::parse_error& error) {
-            LogError("Config file '" + file.filename().string() +
-                     "' is not valid JSON; its keys are ignored: " + error.what());
+            document = Tessel::ReadJsonFile(file, "Config file '" + file.filename().string() + "'");
+        } catch (const Tessel::JsonError& error) {
+            LogError(std::string(error.what()) + "; its keys are ignored.");
             continue;
         }
         if (!document.is_object()) {

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Event.h"
+#include "engine/JsonText.h"
 
 namespace Holmvane {
 
@@ -103,12 +105,34 @@ private:
             }
             value = std::move(items);
         } else {
+            // A number read into a number (or an enum) must fit: 1e30 is no int.
+            if constexpr (std::is_enum_v<V>) {
+                if (json.is_number()) CheckNumber<std::underlying_type_t<V>>(json, path);
+            } else if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
+                if (json.is_number()) {
+                    value = CheckNumber<V>(json, path);
+                    return;
+                }
+            }
             try {
                 value = json.get<V>();
             } catch (const nlohmann::json::exception& error) {
                 Fail(path, std::string("has the wrong type (") + json.type_name() + "): " + error.what());
             }
         }
+    }
+    template <class N>
+    N CheckNumber(const nlohmann::json& json, const std::string& path) const {
+        const std::optional<N> number = Tessel::JsonNumberAs<N>(json);
+        if (!number) {
+            if constexpr (std::is_integral_v<N>)
+                Fail(path, "is out of range: " + json.dump() + " (a whole number from " +
+                               std::to_string(std::numeric_limits<N>::min()) + " to " +
+                               std::to_string(std::numeric_limits<N>::max()) + " expected)");
+            else
+                Fail(path, "is out of range: " + json.dump());
+        }
+        return *number;
     }
     template <class V>
     struct IsOptional : std::false_type {};

@@ -104,10 +104,21 @@ TEST_F(DeviceProfileFile, ABadFileNamesTheFileAndTheField) {
         {"negative delay", head + screen + R"(, "identifierAnswerDelaySeconds": -1})",
          "field \"identifierAnswerDelaySeconds\" must not be negative, got -1"},
         {"plugins", head + screen + R"(, "plugins": []})", "field \"plugins\" must be an object, got array"},
+        {"width beyond int",
+         R"({"packageName": "p", "locale": "en-US", "screen": {"width": 4294967936, "height": 2, "dpi": 3}})",
+         "field \"screen.width\" must be a positive integer up to 2147483647, got 4294967936"},
+        {"number beyond double", head + screen + R"(, "identifierAnswerDelaySeconds": 1e999})",
+         "is not valid JSON: [json.exception.out_of_range.406] number overflow"},
+        {"deep plugin settings",
+         head + screen + R"(, "plugins": {"x": )" + std::string(100'000, '[') + std::string(100'000, ']') +
+             "}}",
+         "arrays and objects are nested deeper than 64 levels"},
+        {"a folder", std::nullopt, "is a folder, not a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto file = c.text ? Write(*c.text) : folder_ / "absent.json";
+        const auto file =
+            c.text ? Write(*c.text) : folder_ / (c.name == std::string("a folder") ? "" : "absent.json");
         try {
             DeviceProfile::Load(file);
             ADD_FAILURE() << "no error";

@@ -136,6 +136,30 @@ TEST_F(RemoteConfigStandIn, ProfileCanFailOrDeliverJson) {
     }
 }
 
+TEST_F(RemoteConfigStandIn, TheValuesFileMustStayInsideTheContentFolder) {
+    for (const char* path : {"/etc/passwd", "../secrets.json", "values/../../secrets.json", ""}) {
+        EXPECT_THROW(RemoteConfigStandInSettings::FromProfile(
+                         ProfileWith({{"remoteConfig", {{"valuesFile", path}}}}), folder_),
+                     ProfileError)
+            << path;
+    }
+    EXPECT_EQ(RemoteConfigStandInSettings::FromProfile(
+                  ProfileWith({{"remoteConfig", {{"valuesFile", "values/remote.json"}}}}), folder_)
+                  .valuesFile,
+              folder_ / "values/remote.json");
+}
+
+TEST_F(RemoteConfigStandIn, ValuesNestedTooDeepAreAFailedFetch) {
+    Tessel::DebugLogCapture log;
+    WriteValues(R"({"deep": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}");
+    auto& receiver = Start(nlohmann::json::object());
+    native_.Call("initialize", 0);
+    native_.Call("fetch");
+    for (int frame = 0; frame < 4; ++frame) engine_->Step(1.0 / 60);
+    EXPECT_EQ(receiver.received, (std::vector<std::string>{"OnInitializeSucceeded()", "OnFetchFailed()"}));
+    EXPECT_EQ(log.Count(Tessel::LogType::Warning, "nested deeper than 64 levels"), 1);
+}
+
 TEST_F(RemoteConfigStandIn, SettingOfTheWrongTypeNamesTheField) {
     try {
         RemoteConfigStandInSettings::FromProfile(

@@ -42,6 +42,16 @@ bool AndroidUtils::IsHmsOnly() {
     return cachedHmsOnly_ == 1;
 }
 
+std::string AndroidUtils::GetSystemProperty(std::string_view key) {
+    try {
+        return Platform::AndroidJavaClass("android.os.SystemProperties").CallStatic<std::string>("get", key);
+    } catch (const Platform::JavaException& error) {
+        Tessel::Debug::LogError("AndroidUtils: the system property " + std::string(key) +
+                                " cannot be read, counting it as unset: " + error.what());
+        return {};
+    }
+}
+
 Storefront AndroidUtils::GetCurrentStorefront() {
     return Tessel::Application::identifier().ends_with(".huawei") ? Storefront::AppGallery
                                                                   : Storefront::Default;

@@ -1,6 +1,7 @@
 #pragma once
 // Device facts the SDK asks the native utility class for.
 
+#include <string>
 #include <string_view>
 
 namespace ZK {
@@ -15,6 +16,9 @@ public:
     // local parameter "FORCE_HMS" reads "true" in any case. Computed on the first call of a run and
     // cached; a failing native call counts as false and is logged as an error.
     static bool IsHmsOnly();
+    // The system property `key` ("debug.purchase.zksdk"); empty when it is not set or cannot be read
+    // (error logged).
+    static std::string GetSystemProperty(std::string_view key);
     // AppGallery when the application identifier ends with ".huawei", Default otherwise.
     static Storefront GetCurrentStorefront();
 

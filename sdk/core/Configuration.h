@@ -41,7 +41,8 @@ std::string IntegerText(std::uint64_t value);
 std::string RealText(double value);
 
 // Parses `bytes` as a property list in either published form. A root that is not a dictionary gives
-// an empty configuration. Throws ConfigurationError when the bytes are not a property list.
+// an empty configuration. Throws ConfigurationError when the bytes are not a property list, nest
+// arrays and dictionaries deeper than 64 levels, or hold a dictionary key with U+0000.
 Configuration ParseConfiguration(std::string_view bytes);
 
 }  // namespace ZK

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonText.h"
+
 #include "engine/DebugLog.h"
 #include "sdk/core/AndroidUtils.h"
 
@@ -69,6 +71,14 @@ void FirebaseRemoteConfig::ResetStaticState() {
 
 void FirebaseRemoteConfig::Initialize() {
     firebaseConfigInitialized_ = true;
+    if (AndroidUtils::IsHmsOnly()) {
+        // No fetch will ever end: whoever waits for the first attempt is released now.
+        Tessel::Debug::Log(
+            "FirebaseRemoteConfig: no Google services, remote configuration skipped; "
+            "counted as a failed fetch");
+        ReportFetchFailure();
+        return;
+    }
     if (auto* config = instance_.Get()) config->InitializeNative(MinimumFetchIntervalSeconds);
 }
 
@@ -144,9 +154,15 @@ void FirebaseRemoteConfig::GetRemoteConfigData(bool forced) {
 
 void FirebaseRemoteConfig::ReceiveConfigJson(const std::string& json) {
     if (!json.empty()) {
-        const auto parsed = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+        nlohmann::json parsed;
+        std::string problem;
+        try {
+            parsed = Tessel::ParseJson(json, "the received text");
+        } catch (const Tessel::JsonError& error) {
+            problem = std::string(" (") + error.what() + ")";
+        }
         if (!parsed.is_object()) {
-            LogError("ConfigJsonReceiver needs a JSON object, got: " + json.substr(0, 200));
+            LogError("ConfigJsonReceiver needs a JSON object, got: " + json.substr(0, 200) + problem);
             ReportFetchFailure();
             return;
         }

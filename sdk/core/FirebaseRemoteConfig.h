@@ -43,7 +43,8 @@ public:
     static bool FirebaseConfigFetched() { return firebaseConfigFetched_; }
 
     // Sets FirebaseConfigInitialized, then initialises the native side with a minimum fetch interval
-    // of MinimumFetchIntervalSeconds.
+    // of MinimumFetchIntervalSeconds. Without Google services nothing is asked and the attempt ends
+    // at once as a failed fetch.
     static void Initialize();
     // Initialises the native side with a minimum fetch interval of 0.
     static void TestMode();
@@ -63,7 +64,7 @@ private:
     void GetRemoteConfigData(bool forced);
     void ReceiveConfigJson(const std::string& json);
     void ReportFetchSuccess(bool forced);
-    void ReportFetchFailure();
+    static void ReportFetchFailure();
 
     static inline Tessel::Ref<FirebaseRemoteConfig> instance_;
     static inline bool firebaseConfigInitialized_ = false;

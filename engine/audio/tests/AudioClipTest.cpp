@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
 
 #include "engine/DebugLog.h"
 #include "engine/TestSupport.h"
@@ -35,10 +38,23 @@ TEST(AudioClip, WavFilesComeBackInTheMixerFormat) {
 
 TEST(AudioClip, AFileThatIsNoWavGivesNoClipAndNamesTheFile) {
     Testing::TempFolder folder;
-    DebugLogCapture log;
-    EXPECT_FALSE(AudioClip::LoadWav(folder.path() / "missing.wav"));
-    ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_NE(log.Entries()[0].message.find("missing.wav"), std::string::npos);
+    // A well-formed 16-bit stereo header whose data chunk holds no bytes.
+    std::string emptyData = "RIFF";
+    const auto le = [&emptyData](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) emptyData += static_cast<char>(value >> (8 * i));
+    };
+    le(36, 4);
+    emptyData += "WAVEfmt ";
+    le(16, 4), le(1, 2), le(2, 2), le(48000, 4), le(48000 * 4, 4), le(4, 2), le(16, 2);
+    emptyData += "data";
+    le(0, 4);
+    std::ofstream(folder.path() / "empty.wav", std::ios::binary) << emptyData;
+    for (const char* name : {"missing.wav", "empty.wav"}) {
+        DebugLogCapture log;
+        EXPECT_FALSE(AudioClip::LoadWav(folder.path() / name)) << name;
+        ASSERT_EQ(log.Entries().size(), 1u) << name;
+        EXPECT_NE(log.Entries()[0].message.find(name), std::string::npos) << log.Entries()[0].message;
+    }
 }
 
 TEST(AudioSynth, ToneHasItsPitchPeakAndFade) {

@@ -77,10 +77,18 @@ TEST_P(QualityBadFile, IsRefusedNamingTheFileAndTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     QualityBadFiles, QualityBadFile,
-    ::testing::Values(BadFile{"{", "not JSON"}, BadFile{R"({"levels": []})", "levels"},
-                      BadFile{R"({"levels": [{"shadows": true}]})", "level 0"},
-                      BadFile{R"({"levels": [{"name": "Tiny", "renderScale": 0.1}]})", "renderScale"},
-                      BadFile{R"({"defaultLevel": 3, "levels": [{"name": "Only"}]})", "defaultLevel 3"}));
+    ::testing::Values(
+        BadFile{"{", "not valid JSON"}, BadFile{R"({"levels": []})", "levels"},
+        BadFile{R"({"levels": [{"shadows": true}]})", "level 0"},
+        BadFile{R"({"levels": [{"name": "Tiny", "renderScale": 0.1}]})", "renderScale"},
+        BadFile{R"({"defaultLevel": 3, "levels": [{"name": "Only"}]})", "\"defaultLevel\" 3"},
+        BadFile{R"({"defaultLevel": 1e10, "levels": [{"name": "Only"}]})",
+                "\"defaultLevel\" must be a whole number in range, got 10000000000.0"},
+        BadFile{R"({"levels": [{"name": "Huge", "particleDetail": 1e300}]})",
+                "level 0: field \"particleDetail\" must be a number in range"},
+        BadFile{
+            R"({"levels": [{"name": "Deep", "extra": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}]})",
+            "nested deeper than 64 levels"}));
 
 }  // namespace
 }  // namespace Tessel

@@ -102,8 +102,38 @@ INSTANTIATE_TEST_SUITE_P(
             "Config file 'quay.json', key 'sample', field 'entries[1].name': is required but missing"},
         BadNodeCase{R"({"sample": {"serviceUrl": "u", "entries": {"name": "a"}}})",
                     "Config file 'quay.json', key 'sample', field 'entries': must be a JSON array"},
+        BadNodeCase{R"({"sample": {"serviceUrl": "u", "maxAttempts": 1e30}})",
+                    "Config file 'quay.json', key 'sample', field 'maxAttempts': is out of range: 1e+30 "
+                    "(a whole number from -2147483648 to 2147483647 expected)"},
+        BadNodeCase{R"({"sample": {"serviceUrl": "u", "maxAttempts": 2.5}})",
+                    "Config file 'quay.json', key 'sample', field 'maxAttempts': is out of range: 2.5"},
+        BadNodeCase{R"({"sample": {"serviceUrl": "u", "entries": [{"name": "a", "mode": 1e30}]}})",
+                    "Config file 'quay.json', key 'sample', field 'entries[0].mode': is out of range"},
         BadNodeCase{R"({"sample": [1, 2]})",
                     "Config file 'quay.json', key 'sample': must be a JSON object"}));
+
+// Files that no node can be read from: each is one error naming it, the other files still count.
+TEST_F(CoreConfig, UnreadableFilesAreNamedAndTheOthersStillRead) {
+    Write("good.json", R"({"other": {"serviceUrl": "o"}})");
+    Write("deep.json", R"({"sample": {"serviceUrl": "u", "unknown": )" + std::string(100'000, '[') +
+                           std::string(100'000, ']') + "}}");
+    Write("huge.json", R"({"third": {"serviceUrl": "u", "retryDelaySeconds": 1e999}})");
+    std::filesystem::create_directories(folder / "logger.json");
+    Holmvane::ConfigTree tree(folder);
+    EXPECT_NE(tree.GetDeserializedPropertyTree<SampleNode>("other"), nullptr);
+    EXPECT_FALSE(tree.HasKey("sample"));
+    EXPECT_FALSE(tree.HasKey("third"));
+    EXPECT_EQ(log.Count(Tessel::LogType::Error, "Config file 'deep.json': is not valid JSON"), 0);
+    EXPECT_EQ(
+        log.Count(Tessel::LogType::Error, "Config file 'deep.json': arrays and objects are nested deeper"),
+        1);
+    EXPECT_EQ(log.Count(Tessel::LogType::Error,
+                        "Config file 'huge.json': is not valid JSON: "
+                        "[json.exception.out_of_range.406] number overflow"),
+              1);
+    EXPECT_EQ(log.Count(Tessel::LogType::Error, "Config file 'logger.json': is a folder, not a file"), 1);
+    EXPECT_EQ(log.Count(Tessel::LogType::Error), 3);
+}
 
 TEST_F(CoreConfig, MalformedFileIsNamedAndContributesNoKeys) {
     Write("broken.json", R"({"sample": {"serviceUrl": "u")");
@@ -115,8 +145,7 @@ TEST_F(CoreConfig, MalformedFileIsNamedAndContributesNoKeys) {
     Holmvane::ConfigTree again(folder);
     EXPECT_FALSE(again.HasKey("third"));
     EXPECT_EQ(log.Count(Tessel::LogType::Error,
-                        "Config file 'broken.json' is not valid JSON; its keys are ignored: "
-                        "[json.exception.parse_error"),
+                        "Config file 'broken.json': is not valid JSON: [json.exception.parse_error"),
               2);
     EXPECT_EQ(log.Count(Tessel::LogType::Error, "Config file 'list.json' is not a JSON object"), 1);
 }

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "sdk/core/Configuration.h"
 #include "sdk/core/tests/SdkTestSupport.h"
 
@@ -10,6 +17,12 @@ namespace ZK {
 namespace {
 
 using Testing::PlistBuilder;
+
+std::string Repeat(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 // 2024-05-01 12:30:00 UTC, counted from the property-list epoch 2001-01-01.
 constexpr std::int32_t kMayFirst2024 = 1714566600 - 978307200;
@@ -82,6 +95,126 @@ TEST(SdkConfiguration, BytesThatAreNotAPropertyListThrow) {
     for (const std::string& bytes : {xml.substr(0, xml.size() / 2), binary.substr(0, binary.size() - 10),
                                      binary.substr(0, 12), std::string("not a property list"), std::string()})
         EXPECT_THROW(ParseConfiguration(bytes), ConfigurationError) << testing::PrintToString(bytes);
+}
+
+// A binary property list written object by object, for shapes the library will not write: keys
+// holding U+0000, lists nested to any depth, a list inside itself. References and offsets are 4 bytes.
+class HandWrittenBinaryPlist {
+public:
+    // Adds an object and answers its index.
+    int String(std::string_view text) {
+        std::string object(1, static_cast<char>(0x50 | std::min<std::size_t>(text.size(), 15)));
+        if (text.size() >= 15) object += {'\x10', static_cast<char>(text.size())};  // below 256 bytes
+        return Add(object + std::string(text));
+    }
+    int Array(const std::vector<int>& items) { return Add(Container(0xA0, items)); }
+    int Dict(const std::vector<std::pair<int, int>>& entries) {
+        std::vector<int> references;
+        for (const auto& entry : entries) references.push_back(entry.first);
+        for (const auto& entry : entries) references.push_back(entry.second);
+        std::string object = Container(0xD0, references);
+        object[0] = static_cast<char>(0xD0 | entries.size());  // the count of entries, not references
+        return Add(object);
+    }
+    // Makes object `index` an array holding `item` (for lists made before their contents).
+    void SetArray(int index, int item) {
+        objects_[static_cast<std::size_t>(index)] = Container(0xA0, {item});
+    }
+
+    std::string Bytes(int top) const {
+        std::string bytes = "bplist00";
+        std::vector<std::uint32_t> offsets;
+        for (const std::string& object : objects_) {
+            offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
+            bytes += object;
+        }
+        const std::uint64_t table = bytes.size();
+        for (const std::uint32_t offset : offsets) Append(bytes, offset, 4);
+        bytes += std::string(6, '\0') + '\x04' + '\x04';
+        Append(bytes, objects_.size(), 8);
+        Append(bytes, static_cast<std::uint64_t>(top), 8);
+        Append(bytes, table, 8);
+        return bytes;
+    }
+
+private:
+    int Add(std::string object) {
+        objects_.push_back(std::move(object));
+        return static_cast<int>(objects_.size()) - 1;
+    }
+    static std::string Container(int marker, const std::vector<int>& references) {
+        std::string object(1, static_cast<char>(marker | std::min<std::size_t>(references.size(), 15)));
+        for (const int reference : references) Append(object, static_cast<std::uint64_t>(reference), 4);
+        return object;
+    }
+    static void Append(std::string& bytes, std::uint64_t value, int size) {
+        for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
+    }
+    std::vector<std::string> objects_;
+};
+
+// The root {"deep": [[[...]]]} with `levels` nested lists.
+std::string DeeplyNestedBinary(int levels) {
+    HandWrittenBinaryPlist plist;
+    const int first = plist.Array({});
+    int previous = first;
+    for (int level = 1; level < levels; ++level) {
+        const int next = plist.Array({});
+        plist.SetArray(previous, next);
+        previous = next;
+    }
+    return plist.Bytes(plist.Dict({{plist.String("deep"), first}}));
+}
+
+std::string KeyWithNul() {
+    HandWrittenBinaryPlist plist;
+    return plist.Bytes(plist.Dict({{plist.String(std::string("app\0Id", 6)), plist.String("x")}}));
+}
+
+std::string ListInsideItself() {
+    HandWrittenBinaryPlist plist;
+    const int list = plist.Array({});
+    plist.SetArray(list, list);
+    return plist.Bytes(plist.Dict({{plist.String("self"), list}}));
+}
+
+std::string DeeplyNestedXml() {
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>deep</key>" +
+           Repeat("<array>", 100'000) + Repeat("</array>", 100'000) + "</dict></plist>";
+}
+
+TEST(SdkConfiguration, HostileBytesAreRefusedWithAConfigurationError) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    } cases[] = {
+        {"a key holding U+0000", KeyWithNul(), "a dictionary key holds U+0000"},
+        {"100,000 nested lists, binary", DeeplyNestedBinary(100'000), "nested deeper than 64 levels"},
+        {"100,000 nested lists, XML", DeeplyNestedXml(), "nested deeper than 64 levels"},
+        {"a list inside itself", ListInsideItself(), "nested deeper than 64 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ParseConfiguration(c.bytes);
+            ADD_FAILURE() << "parsed";
+        } catch (const ConfigurationError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(SdkConfiguration, WhatTheChecksLetThroughStillReads) {
+    // 63 nested lists in the root dictionary reach the depth limit exactly.
+    EXPECT_EQ(ParseConfiguration(DeeplyNestedBinary(63)).at("deep"), Repeat("[", 63) + Repeat("]", 63));
+    HandWrittenBinaryPlist plist;
+    const int nulValue = plist.String(std::string("a\0b", 3));
+    const int latin1 = plist.Array({plist.String("caf\xE9")});
+    const Configuration configuration = ParseConfiguration(plist.Bytes(
+        plist.Dict({{plist.String("nul in a value"), nulValue}, {plist.String("latin-1"), latin1}})));
+    EXPECT_TRUE(configuration.contains("nul in a value")) << "only keys holding U+0000 are refused";
+    EXPECT_EQ(configuration.at("latin-1"), "[\"caf\xEF\xBF\xBD\"]") << "U+FFFD in place of the byte";
 }
 
 class SdkLoadConfiguration : public Testing::SdkTest {};

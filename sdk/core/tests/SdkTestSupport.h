@@ -122,8 +122,9 @@ protected:
     // Starts the engine (the first call) and returns it.
     Tessel::Engine& StartEngine() {
         if (!engine_)
-            engine_.emplace(
-                Tessel::EngineOptions{.persistentDataPath = DataFolder(), .contentPath = ContentFolder()});
+            engine_.emplace(Tessel::EngineOptions{.persistentDataPath = DataFolder(),
+                                                  .contentPath = ContentFolder(),
+                                                  .identifier = identifier_});
         return *engine_;
     }
     void StopEngine() { engine_.reset(); }
@@ -162,6 +163,7 @@ protected:
 
     Tessel::DebugLogCapture log_;
     TempFolder folder_;
+    std::string identifier_ = Tessel::EngineOptions{}.identifier;  // the application identifier
     bool nativeHmsOnly_ = false;
     std::vector<std::pair<std::string, std::string>> nativeValues_;
     std::shared_ptr<Platform::RecordingJavaClass> utils_ =
