@@ -1,10 +1,19 @@
 #include "app/SdkSetup.h"
 
+#include <utility>
+
+#include "sdk/ads/MoPubProvider.h"
+#include "sdk/ads/NoAdsProvider.h"
 #include "sdk/core/ZKSDK.h"
 
 namespace App {
 
 void SetUpSdk() {
+    auto components = ZK::ZKSDKComponents::Defaults();
+    components.moPubProvider = ZK::ZKSDKComponents::Add<ZK::MoPubProvider>();
+    components.ironSourceProvider = ZK::ZKSDKComponents::Add<ZK::IronSourceProvider>();
+    components.huaweiAdsService = ZK::ZKSDKComponents::Add<ZK::HuaweiAdsService>();
+    ZK::ZKSDK::SetComponents(std::move(components));
     ZK::ZKSDK::StartZKSDK();
 }
 
