@@ -4,6 +4,7 @@
 #include "platform/AttributionStandIn.h"
 #include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceUtilsStandIn.h"
+#include "platform/MediationPluginStandIn.h"
 #include "platform/PlatformSettingsStandIns.h"
 #include "platform/PrivacyPopupStandIn.h"
 #include "platform/RemoteConfigStandIn.h"
@@ -19,6 +20,7 @@ void RegisterPlatformStandIns(const RunContext& context) {
     Platform::RegisterAttributionStandIn(context.profile);
     Platform::RegisterPrivacyPopupStandIn(context.profile);
     Platform::RegisterPlatformSettingsStandIns(context.profile);
+    Platform::RegisterMediationPluginStandIn(context.profile);
 }
 
 }  // namespace App

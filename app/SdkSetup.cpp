@@ -1,5 +1,9 @@
 #include "app/SdkSetup.h"
 
+#include <utility>
+
+#include "sdk/ads/MoPubProvider.h"
+#include "sdk/ads/NoAdsProvider.h"
 #include "sdk/analytics/AnalyticsTracker.h"
 #include "sdk/analytics/SubscriptionReporter.h"
 #include "sdk/core/ZKSDK.h"
@@ -10,6 +14,9 @@ void SetUpSdk() {
     auto components = ZK::ZKSDKComponents::Defaults();
     components.analyticsTracker = [] { return std::make_unique<ZK::AnalyticsTracker>(); };
     components.subscriptionReporter = ZK::ZKSDKComponents::Add<ZK::SubscriptionReporter>();
+    components.moPubProvider = ZK::ZKSDKComponents::Add<ZK::MoPubProvider>();
+    components.ironSourceProvider = ZK::ZKSDKComponents::Add<ZK::IronSourceProvider>();
+    components.huaweiAdsService = ZK::ZKSDKComponents::Add<ZK::HuaweiAdsService>();
     ZK::ZKSDK::SetComponents(std::move(components));
     ZK::ZKSDK::StartZKSDK();
 }

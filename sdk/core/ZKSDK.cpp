@@ -393,6 +393,12 @@ void ZKSDK::CheckAndInitProviders() {
     if (!fConsent_ && analyticsAnswered) ApplyAnalyticsConsent(answers.analytics == ConsentStatus::Granted);
 
     if (!adsInitialized_ && appsFlyer_ && CheckIfIdfaReady(answers)) StartAds();
+    // A started provider follows later answers too: a withdrawn consent reaches the ad networks.
+    if (auto* provider = AdsProvider();
+        provider && adsConsent_ != (answers.privacyPolicy == ConsentStatus::Granted)) {
+        adsConsent_ = !adsConsent_;
+        provider->SetConsent(adsConsent_);
+    }
 
     StartSocialPlugin(answers);
 
@@ -558,7 +564,8 @@ void ZKSDK::InitAds() {
     IAdsProvider* provider = CreateAdsProvider(name);
 
     if (provider) {
-        provider->SetConsent(ReadConsent().privacyPolicy == ConsentStatus::Granted);
+        adsConsent_ = ReadConsent().privacyPolicy == ConsentStatus::Granted;
+        provider->SetConsent(adsConsent_);
         provider->BannerShowEvent += [] {
             if (ZKSDK* sdk = Live(); sdk && sdk->analyticsTracker_)
                 sdk->analyticsTracker_->TrackDisplay(AdType::banner, "");

@@ -268,6 +268,7 @@ private:
 
     Configuration configuration_;
     Tessel::Ref<Tessel::Component> adsProvider_;  // the provider component, an IAdsProvider
+    bool adsConsent_ = false;                     // the privacy consent the provider was last given
     Tessel::Ref<IAttributionProvider> appsFlyer_;
     std::unique_ptr<IAnalyticsTracker> analyticsTracker_;
     Tessel::Ref<IInterstitialMechanism> interstitialMechanism_;

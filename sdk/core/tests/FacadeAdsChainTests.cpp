@@ -147,6 +147,23 @@ TEST_F(SdkAdsStart, TheProviderStartsOnceInOrder) {
                                                "rewarded.SetAdsProvider"}));
 }
 
+TEST_F(SdkAdsStart, AChangedPrivacyAnswerReachesTheStartedProviderOnce) {
+    GrantAtStart();
+    Start();
+    Frames(2);
+    Attribution()->OnConversionDataSuccess("{}");
+    Frames(2);
+    ASSERT_EQ(journal().Count("provider.Initialize(r,i,b auto)"), 1);
+    Consent().Answer(ConsentType::PrivacyPolicy, ConsentStatus::Denied);
+    Consent().Answer(ConsentType::Analytics, ConsentStatus::Denied);  // no change for the provider
+    Consent().Answer(ConsentType::PrivacyPolicy, ConsentStatus::Granted);
+    std::vector<std::string> consent;
+    for (const auto& entry : journal().entries)
+        if (entry.starts_with("provider.SetConsent")) consent.push_back(entry);
+    EXPECT_EQ(consent, (std::vector<std::string>{"provider.SetConsent(true)", "provider.SetConsent(false)",
+                                                 "provider.SetConsent(true)"}));
+}
+
 TEST_F(SdkAdsStart, BringUpsWhileWaitingForTheFetchWaitOnce) {
     auto configuration = Testing::BaseConfiguration();
     configuration["initialize_after_remote_config"] = "TRUE";
