@@ -4,6 +4,7 @@
 
 #include "sdk/ads/MoPubProvider.h"
 #include "sdk/ads/NoAdsProvider.h"
+#include "sdk/analytics/AdImpressionTracker.h"
 #include "sdk/analytics/AnalyticsTracker.h"
 #include "sdk/analytics/SubscriptionReporter.h"
 #include "sdk/core/ZKSDK.h"
@@ -18,6 +19,11 @@ void SetUpSdk() {
     components.ironSourceProvider = ZK::ZKSDKComponents::Add<ZK::IronSourceProvider>();
     components.huaweiAdsService = ZK::ZKSDKComponents::Add<ZK::HuaweiAdsService>();
     ZK::ZKSDK::SetComponents(std::move(components));
+    // Paid impressions go to the revenue tracker, which stores and uploads them.
+    ZK::MoPubProvider::SetParts(
+        {.impressionTracker = [](Tessel::GameObject& child) -> ZK::IAdImpressionTracker* {
+            return &child.AddComponent<ZK::AdImpressionTracker>();
+        }});
     ZK::ZKSDK::StartZKSDK();
 }
 

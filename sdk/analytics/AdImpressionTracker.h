@@ -24,10 +24,11 @@
 #include "engine/Component.h"
 #include "engine/Lifetime.h"
 #include "engine/Task.h"
+#include "sdk/ads/IAdImpressionTracker.h"
 
 namespace ZK {
 
-class AdImpressionTracker : public Tessel::Component {
+class AdImpressionTracker : public Tessel::Component, public IAdImpressionTracker {
 public:
     static constexpr std::string_view LifetimeRevenueKey = "ZK_LIFETIME_REVENUE";
     static constexpr std::string_view ImpressionListKey = "MP_IMP_LIST";
@@ -37,11 +38,16 @@ public:
     // Loads the stored total and queue (a queue that is not a JSON array of objects is logged and
     // replaced by an empty one)
     // and starts uploading what waits. Called once, right after the tracker was added.
-    void Initialize();
+    void Initialize() override;
     // Tracks one impression: `impressionDict` is the mediation plug-in's impression record (a JSON
     // object; nullopt or not an object is ignored), `revenue` the publisher's revenue if known.
     void TrackImpression(const std::optional<nlohmann::json>& impressionDict, std::string_view adMediation,
                          std::optional<double> revenue);
+    // The ads provider's hand-over of a paid impression: as above.
+    void TrackImpression(const nlohmann::json& record, std::string_view mediation,
+                         std::optional<double> revenue) override {
+        TrackImpression(std::optional<nlohmann::json>(record), mediation, revenue);
+    }
 
     const std::deque<nlohmann::json>& ImpressionList() const { return impressionList_; }
     double LifetimeRevenue() const { return lifetimeRevenue_; }
