@@ -29,7 +29,8 @@ seed() {
   case $1 in
     # The shipped list, and the same list in binary form (fuzz/seeds/AndroidConfiguration.bplist).
     PropertyListFuzzer) cp content/Resources/Android/*.plist fuzz/seeds/*.bplist "$dir/" ;;
-    ConfigTreeFuzzer) cp content/config/*.json "$dir/" ;;
+    # The shipped nodes, and one with a number past its field's range in every numeric field.
+    ConfigTreeFuzzer) cp content/config/*.json fuzz/seeds/ConfigNumberEdges.json "$dir/" ;;
     DeviceProfileFuzzer) cp content/device-profile.json "$dir/" ;;
     StringFormatFuzzer)
       # Integer -1234567, double -2.675, precision 3, then one format text per seed.
