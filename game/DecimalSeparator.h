@@ -1,5 +1,6 @@
 #pragma once
-// The decimal separator of a locale ("en-US" → ".", "de-DE" → ","), from ICU's locale data.
+// The decimal separator of a locale ("en-US" → ".", "de-DE" → ","), from ICU's locale data through
+// the framework's text utility.
 
 #include <string>
 #include <string_view>
