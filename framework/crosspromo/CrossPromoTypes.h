@@ -2,6 +2,7 @@
 // The records the cross-promotion service hands to its targets and filters.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace Holmvane::CrossPromo {
@@ -26,6 +27,19 @@ struct AdFilterArgs {
     std::string advertisingIdentifier;
     std::string idfv;
     std::string name;
+};
+
+// One ad as a waterfall source delivers it; the unit's controller turns it into a queued ad.
+struct WaterfallEntry {
+    std::string internalId;  // promoted application identifier
+    std::string targetPlacement;
+    std::string hostAssetUrl;                             // the host page, or empty
+    std::map<std::string, std::string> contentAssetsUrl;  // content creatives by role ("video")
+    std::string impressionUrl;
+    std::string clickUrl;
+    std::string displayName;
+    std::string creationId;
+    std::string mediaType;
 };
 
 }  // namespace Holmvane::CrossPromo
