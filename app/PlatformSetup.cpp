@@ -17,10 +17,14 @@ void RegisterPlatformStandIns(const RunContext& context) {
     Platform::RegisterRemoteConfigStandIn(context.profile, options.contentPath);
     Platform::RegisterAnalyticsStandIns(context.profile, options.persistentDataPath);
     Platform::RegisterDeviceUtilsStandIn(context.profile);
-    Platform::RegisterAttributionStandIn(context.profile);
+    const auto attribution = Platform::RegisterAttributionStandIn(context.profile);
     Platform::RegisterPrivacyPopupStandIn(context.profile);
     Platform::RegisterPlatformSettingsStandIns(context.profile);
-    Platform::RegisterMediationPluginStandIn(context.profile);
+    // The attribution plug-in's ad-revenue module sees every impression of the mediation plug-in.
+    Platform::RegisterMediationPluginStandIn(context.profile)
+        ->SetImpressionObserver([attribution = std::weak_ptr(attribution)](const nlohmann::json& record) {
+            if (const auto plugin = attribution.lock()) plugin->RecordImpression(record);
+        });
 }
 
 }  // namespace App
