@@ -132,11 +132,11 @@ Task<> AttributionStandIn::AnswerValidation(std::string receiver, bool valid, st
     co_await Tessel::BindLifetime(lifetime_.Token());
     co_await Task<>::Later(delay, Clock::Realtime);
     if (valid) {
-        journal_.push_back("validated");
+        journal_.push_back("receipt accepted");
         Tessel::SendMessage(receiver, "didFinishValidateReceipt",
                             nlohmann::json{{"status", "valid"}, {"purchaseData", purchaseData}}.dump());
     } else {
-        journal_.push_back("validation refused");
+        journal_.push_back("receipt refused");
         Tessel::SendMessage(receiver, "didFinishValidateReceiptWithError",
                             "the purchase's signature does not match the public key");
     }

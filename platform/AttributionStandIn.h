@@ -27,7 +27,7 @@
 //     "validationFailures": 0 }                    // the first n validations are refused
 // Tests replace any of it with SetSettings and script single validation answers with
 // ScriptValidation. Journal() lists what happened, in order, one line each ("init dev-key app-id",
-// "start", "conversion data {...}", "validate <purchase data> 4.99 EUR", "validated", ...).
+// "start", "conversion data {...}", "validate <purchase data> 4.99 EUR", "receipt accepted", ...).
 // Main thread only.
 
 #include <deque>
