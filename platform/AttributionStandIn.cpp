@@ -54,12 +54,11 @@ JavaValue AttributionStandIn::CallStatic(std::string_view method, const JavaArgs
         return {};
     }
     if (method == "validateAndSendInAppPurchase") {
-        const std::string publicKey = text(0), signature = text(1), purchaseData = text(2), price = text(3),
-                          currency = text(4);
+        text(0), text(1);  // the public key and the signature: no store on the desktop checks them
+        const std::string purchaseData = text(2), price = text(3), currency = text(4);
         text(5);
         journal_.push_back("validate " + purchaseData + " " + price + " " + currency);
-        AnswerValidation(text(6), NextValidationIsValid(), purchaseData, settings_.validationDelaySeconds)
-            .Forget();
+        AnswerValidation(text(6), NextValidationIsValid(), settings_.validationDelaySeconds).Forget();
         return {};
     }
     if (method == "sendEvent") {
@@ -127,14 +126,12 @@ Task<> AttributionStandIn::AnswerConversion(std::string receiver, AttributionSta
     Tessel::SendMessage(receiver, "onConversionDataSuccess", data);
 }
 
-Task<> AttributionStandIn::AnswerValidation(std::string receiver, bool valid, std::string purchaseData,
-                                            double delay) {
+Task<> AttributionStandIn::AnswerValidation(std::string receiver, bool valid, double delay) {
     co_await Tessel::BindLifetime(lifetime_.Token());
     co_await Task<>::Later(delay, Clock::Realtime);
     if (valid) {
         journal_.push_back("receipt accepted");
-        Tessel::SendMessage(receiver, "didFinishValidateReceipt",
-                            nlohmann::json{{"status", "valid"}, {"purchaseData", purchaseData}}.dump());
+        Tessel::SendMessage(receiver, "didFinishValidateReceipt", R"({"status":"valid"})");
     } else {
         journal_.push_back("receipt refused");
         Tessel::SendMessage(receiver, "didFinishValidateReceiptWithError",

@@ -91,7 +91,7 @@ public:
 
 private:
     Tessel::Task<> AnswerConversion(std::string receiver, AttributionStandInSettings settings);
-    Tessel::Task<> AnswerValidation(std::string receiver, bool valid, std::string purchaseData, double delay);
+    Tessel::Task<> AnswerValidation(std::string receiver, bool valid, double delay);
     Tessel::Task<> AnswerStoreLink(std::string receiver, std::string link);
     bool NextValidationIsValid();
 

@@ -142,7 +142,7 @@ TEST_F(AttributionPlugin, RefusesTheFirstValidationsAsSetUnlessAnAnswerIsScripte
     ASSERT_EQ(receiver_.received.size(), 3u);
     EXPECT_EQ(receiver_.received[0].substr(0, receiver_.received[0].find(' ')),
               "didFinishValidateReceiptWithError");
-    EXPECT_EQ(receiver_.received[1], R"(didFinishValidateReceipt {"purchaseData":"b","status":"valid"})");
+    EXPECT_EQ(receiver_.received[1], R"(didFinishValidateReceipt {"status":"valid"})");
     EXPECT_EQ(receiver_.received[2].substr(0, receiver_.received[2].find(' ')),
               "didFinishValidateReceiptWithError");
     EXPECT_THROW(Plugin().CallStatic("validateAndSendInAppPurchase", "key", "sig", "data"), JavaException);

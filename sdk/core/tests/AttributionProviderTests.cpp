@@ -101,7 +101,8 @@ TEST_F(AttributionProvider, StartsThePluginWithTheKeysTheInstanceIdAndThisObject
     StartEngine();
     Tessel::GameObject::Create(std::string(FirebaseManager::ObjectName)).AddComponent<FirebaseManager>();
     Native(std::string(FirebaseManager::ObjectName), "AppInstanceIdReceived", "instance-1");
-    Start({.conversionData = json{{"af_status", "Organic"}}, .conversionDelaySeconds = 0.5});
+    AppsFlyerProvider& provider =
+        Start({.conversionData = json{{"af_status", "Organic"}}, .conversionDelaySeconds = 0.5});
     EXPECT_EQ(plugin_->Journal(),
               (std::vector<std::string>{"init dev.key app.id", "customer user id instance-1", "start"}));
     EXPECT_EQ(log_.Count(Tessel::LogType::Info, "START APPS FLYER INITIALIZE "), 1);
@@ -112,6 +113,15 @@ TEST_F(AttributionProvider, StartsThePluginWithTheKeysTheInstanceIdAndThisObject
     EXPECT_EQ(conversionEvents_, 0);
     Seconds(0.2);
     EXPECT_EQ(conversionEvents_, 1);
+
+    // The plug-in's other answers are only logged.
+    provider.AttributeAndOpenStore("com.vantorq.skyhop", "cross", {});
+    Seconds(0.1);
+    EXPECT_EQ(
+        log_.Count(
+            Tessel::LogType::Info,
+            "onOpenStoreLinkGenerated: https://play.google.com/store/apps/details?id=com.vantorq.skyhop"),
+        1);
 }
 
 struct ConversionCase {
