@@ -10,6 +10,7 @@
 #include "framework/privacy/PrivacyTypes.h"
 #include "framework/privacy/SystemLocaleProvider.h"
 #include "sdk/core/FirebaseCrashlyticsService.h"
+#include "sdk/core/FirebaseMessagingService.h"
 
 namespace App {
 
@@ -34,6 +35,8 @@ Framework SetUpFramework(const RunContext& context) {
     core->Register<Holmvane::Privacy::IConsentService, Holmvane::Privacy::ConsentService>();
     // The SDK's crash reporting is a framework service too.
     core->Register<ZK::IFirebaseCrashlyticsService, ZK::FirebaseCrashlyticsService>();
+    // Its push token lets attribution measure uninstalls.
+    core->Register<ZK::IFirebaseMessagingService, ZK::FirebaseMessagingService>();
     auto assets = std::make_unique<AssetsContent>(context, *core);
     // A failing service is logged by the core, naming it; the game runs on without it.
     core->InitializeAsync().Forget();

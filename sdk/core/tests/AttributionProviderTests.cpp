@@ -12,8 +12,10 @@
 #include "framework/core/Core.h"
 #include "platform/AttributionStandIn.h"
 #include "platform/InAppPurchase.h"
+#include "platform/MessagingStandIn.h"
 #include "platform/PlatformSettingsStandIns.h"
 #include "sdk/core/AppsFlyerProvider.h"
+#include "sdk/core/FirebaseMessagingService.h"
 #include "sdk/core/IFirebaseMessagingService.h"
 #include "sdk/core/tests/SdkTestSupport.h"
 
@@ -45,7 +47,10 @@ protected:
         WriteConfiguration(Testing::PlistBuilder().Set("Google_PublicKey", "public-key").Xml());
         auto& sdk = MakeFacade();
         core_.emplace();
-        if (withMessaging) core_->Register<IFirebaseMessagingService, TestMessaging>();
+        if (deviceMessaging_)
+            core_->Register<IFirebaseMessagingService, FirebaseMessagingService>();
+        else if (withMessaging)
+            core_->Register<IFirebaseMessagingService, TestMessaging>();
         core_->InitializeAsync().Forget();
         plugin_ = Platform::MakeAttributionStandIn(std::move(settings));
         scopedPlugin_.emplace(plugin_);
@@ -93,6 +98,7 @@ protected:
     std::shared_ptr<Platform::AttributionStandIn> plugin_;
     std::optional<Platform::ScopedJavaClass> scopedPlugin_;
     int conversionEvents_ = 0;
+    bool deviceMessaging_ = false;  // the push-messaging service over the plug-in's stand-in
 };
 
 // ---- start and conversion data ----
@@ -347,6 +353,18 @@ TEST_F(AttributionProvider, ALaterPushTokenIsPassedOnEachTimeItChanges) {
     messaging->TokenReceived("token-2");
     EXPECT_EQ(Plugin("uninstall"),
               (std::vector<std::string>{"uninstall token token-1", "uninstall token token-2"}));
+}
+
+TEST_F(AttributionProvider, TheDevicesPushTokenReachesThePluginWhenThePushPluginAnswers) {
+    Platform::ScopedJavaClass messaging(std::make_shared<Platform::MessagingStandIn>(
+        Platform::MessagingStandInSettings{.pushToken = "device-token", .tokenDelaySeconds = 0.5}));
+    deviceMessaging_ = true;
+    Start();
+    Seconds(0.4);
+    EXPECT_TRUE(Plugin("uninstall").empty());
+    Seconds(0.2);
+    EXPECT_EQ(Plugin("uninstall"), std::vector<std::string>{"uninstall token device-token"});
+    EXPECT_EQ(Holmvane::Core::GetService<IFirebaseMessagingService>()->PushToken(), "device-token");
 }
 
 TEST_F(AttributionProvider, WithoutAPushServiceUninstallsAreSkippedWithAWarning) {
