@@ -10,7 +10,7 @@ namespace ZK {
 namespace {
 
 PluginClass& Plugin() {
-    static PluginClass plugin(MoPub::PluginClass, "MoPub", "no ads are loaded or shown");
+    static PluginClass plugin(MoPub::PluginClass, "MoPub", "mediation plug-in", "no ads are loaded or shown");
     return plugin;
 }
 

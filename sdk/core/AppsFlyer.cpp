@@ -9,7 +9,7 @@ namespace ZK {
 namespace {
 
 PluginClass& Plugin() {
-    static PluginClass plugin(AppsFlyer::PluginClass, "AppsFlyer",
+    static PluginClass plugin(AppsFlyer::PluginClass, "AppsFlyer", "attribution plug-in",
                               "installs are not attributed and purchases are not validated");
     return plugin;
 }

@@ -14,7 +14,7 @@ class FirebaseMessagingReceiver : public Tessel::Component {};
 
 PluginClass& Plugin() {
     static PluginClass plugin(FirebaseMessagingService::MessagingClass, "FirebaseMessagingService",
-                              "no push token is received");
+                              "push-messaging plug-in", "no push token is received");
     return plugin;
 }
 

@@ -16,16 +16,18 @@ namespace ZK {
 
 class PluginClass {
 public:
-    // `logName` starts each error ("MoPub"); `withoutIt` says what a build without it loses.
-    PluginClass(std::string_view className, std::string_view logName, std::string_view withoutIt)
-        : className_(className), logName_(logName), withoutIt_(withoutIt) {}
+    // `logName` starts each error ("MoPub"), `kind` names the plug-in ("mediation plug-in") and
+    // `withoutIt` says what a build without it loses.
+    PluginClass(std::string_view className, std::string_view logName, std::string_view kind,
+                std::string_view withoutIt)
+        : className_(className), logName_(logName), kind_(kind), withoutIt_(withoutIt) {}
 
     template <class R = void, class... Args>
     R Call(std::string_view method, Args&&... args) {
         if (!Platform::JavaClassRegistry::Find(className_)) {
             if (!std::exchange(missingReported_, true))
-                Tessel::Debug::LogError(logName_ + ": the plug-in " + className_ + " is not in this build; " +
-                                        withoutIt_);
+                Tessel::Debug::LogError(logName_ + ": the " + kind_ + " " + className_ +
+                                        " is not in this build; " + withoutIt_);
             if constexpr (!std::is_void_v<R>)
                 return R{};
             else
@@ -46,6 +48,7 @@ public:
 private:
     std::string className_;
     std::string logName_;
+    std::string kind_;
     std::string withoutIt_;
     bool missingReported_ = false;
 };
