@@ -11,6 +11,7 @@
 #include "framework/privacy/PrivacyTypes.h"
 #include "framework/privacy/SystemLocaleProvider.h"
 #include "sdk/core/FirebaseCrashlyticsService.h"
+#include "sdk/core/FirebaseMessagingService.h"
 
 namespace App {
 
@@ -36,6 +37,8 @@ Framework SetUpFramework(const RunContext& context) {
     core->Register<Holmvane::Privacy::IConsentService, Holmvane::Privacy::ConsentService>();
     // The SDK's crash reporting is a framework service too.
     core->Register<ZK::IFirebaseCrashlyticsService, ZK::FirebaseCrashlyticsService>();
+    // Its push token lets attribution measure uninstalls.
+    core->Register<ZK::IFirebaseMessagingService, ZK::FirebaseMessagingService>();
     auto assets = std::make_unique<AssetsContent>(context, *core);
     // House ads; their creatives are the assets service's temporary resources.
     core->Register<Holmvane::CrossPromo::CrossPromoService>();

@@ -5,6 +5,7 @@
 #include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceUtilsStandIn.h"
 #include "platform/MediationPluginStandIn.h"
+#include "platform/MessagingStandIn.h"
 #include "platform/PlatformSettingsStandIns.h"
 #include "platform/PrivacyPopupStandIn.h"
 #include "platform/RemoteConfigStandIn.h"
@@ -17,10 +18,15 @@ void RegisterPlatformStandIns(const RunContext& context) {
     Platform::RegisterRemoteConfigStandIn(context.profile, options.contentPath);
     Platform::RegisterAnalyticsStandIns(context.profile, options.persistentDataPath);
     Platform::RegisterDeviceUtilsStandIn(context.profile);
-    Platform::RegisterAttributionStandIn(context.profile);
+    Platform::RegisterMessagingStandIn(context.profile);
+    const auto attribution = Platform::RegisterAttributionStandIn(context.profile);
     Platform::RegisterPrivacyPopupStandIn(context.profile);
     Platform::RegisterPlatformSettingsStandIns(context.profile);
-    Platform::RegisterMediationPluginStandIn(context.profile);
+    // The attribution plug-in's ad-revenue module sees every impression of the mediation plug-in.
+    Platform::RegisterMediationPluginStandIn(context.profile)
+        ->SetImpressionObserver([attribution = std::weak_ptr(attribution)](const nlohmann::json& record) {
+            if (const auto plugin = attribution.lock()) plugin->RecordImpression(record);
+        });
 }
 
 }  // namespace App

@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
         ZK::AnalyticsServer::SetBaseUrl(context.serverUrl);
         App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
-        App::SetUpSdk();
-        context.reportSections->Provide("sdk", App::SdkReportSection);
+        App::SetUpSdk(context);
         const auto finishRendering = App::SetUpRendering(context, renderOptions);
         App::SetUpGame(context, gameOptions);
 

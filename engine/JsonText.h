@@ -98,4 +98,14 @@ std::optional<T> JsonNumberAs(const Json& value) {
     }
 }
 
+// The text member `key` of `object`; nothing when `object` is no object or the member is absent or
+// not a text.
+template <class Json>
+std::optional<std::string> JsonTextMember(const Json& object, std::string_view key) {
+    if (!object.is_object()) return std::nullopt;
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->template get<std::string>();
+}
+
 }  // namespace Tessel

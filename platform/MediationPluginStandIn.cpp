@@ -161,8 +161,7 @@ Task<> MediationPluginStandIn::AnswerLoad(std::string unit, Kind kind, bool fill
     if (kind == Kind::Banner) {
         state.visible = true;  // a banner appears as it loads; the caller hides it when unwanted
         Send("BannerLoaded", Args({unit, 50}), "fill " + unit);
-        Send("ImpressionTracked", Args({unit, {{"adunit_id", unit}, {"adunit_format", "Banner"}}}),
-             "impression " + unit);
+        SendImpression(unit, {{"adunit_id", unit}, {"adunit_format", "Banner"}}, "impression " + unit);
     } else {
         Send(std::string(prefix) + "Loaded", Args({unit}), "fill " + unit);
     }
@@ -213,9 +212,9 @@ Task<> MediationPluginStandIn::Play(std::string unit, Kind kind, MediationUnitSe
         {"network_name", settings.network},
         {"currency", "USD"}};
     if (settings.revenue) record["publisher_revenue"] = *settings.revenue;
-    Send("ImpressionTracked", Args({unit, record}),
-         "impression " + unit +
-             (settings.revenue ? " " + nlohmann::json(*settings.revenue).dump() : " no revenue"));
+    SendImpression(unit, record,
+                   "impression " + unit +
+                       (settings.revenue ? " " + nlohmann::json(*settings.revenue).dump() : " no revenue"));
 
     co_await Task<>::Later(settings.closeAfterSeconds, Clock::Realtime);
     const auto reward = [&] { Send("RewardedReceivedReward", Args({unit, "coins", 1}), "reward " + unit); };
@@ -230,6 +229,12 @@ Task<> MediationPluginStandIn::Play(std::string unit, Kind kind, MediationUnitSe
 void MediationPluginStandIn::Send(const std::string& method, const std::string& argsJson, std::string line) {
     journal_.push_back(std::move(line));
     Tessel::SendMessage(ReceiverObjectName, method, argsJson);
+}
+
+void MediationPluginStandIn::SendImpression(const std::string& unit, const nlohmann::json& record,
+                                            std::string line) {
+    Send("ImpressionTracked", Args({unit, record}), std::move(line));
+    if (impressionObserver_) impressionObserver_(record);
 }
 
 std::shared_ptr<MediationPluginStandIn> RegisterMediationPluginStandIn(const DeviceProfile& profile) {

@@ -38,12 +38,15 @@
 // each ("load interstitial-unit", "fill interstitial-unit", "show interstitial-unit", ...).
 // Main thread only.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/Lifetime.h"
 #include "engine/Task.h"
@@ -93,6 +96,11 @@ public:
     // Replaces the behaviour of `unit` from its next request on.
     void SetUnit(const std::string& unit, MediationUnitSettings settings);
     const std::vector<std::string>& Journal() const { return journal_; }
+    // Called with every impression record as it is reported, as the attribution plug-in's ad-revenue
+    // module sees the mediation's impressions on the phone.
+    void SetImpressionObserver(std::function<void(const nlohmann::json& record)> observer) {
+        impressionObserver_ = std::move(observer);
+    }
     // What the last initializeSdk passed, and the consent last applied (empty before any).
     const std::string& MediatedNetworksJson() const { return networksJson_; }
     std::optional<bool> Consent() const { return consent_; }
@@ -118,12 +126,14 @@ private:
     Tessel::Task<> InitializeLater(std::string unit);
     // Sends `method` with `args` at the start of the next frame; the journal gets `line` now.
     void Send(const std::string& method, const std::string& argsJson, std::string line);
+    void SendImpression(const std::string& unit, const nlohmann::json& record, std::string line);
 
     MediationPluginSettings settings_;
     std::map<std::string, std::unique_ptr<Unit>> units_;
     std::vector<std::string> journal_;
     std::string networksJson_;
     std::optional<bool> consent_;
+    std::function<void(const nlohmann::json&)> impressionObserver_;
     bool initialized_ = false;
     Tessel::Lifetime lifetime_;  // ends with the stand-in: nothing is answered afterwards
 };

@@ -1,6 +1,7 @@
 #include "platform/PluginSettings.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Platform {
 
@@ -38,6 +39,24 @@ std::optional<double> PluginSettings::NonNegativeNumberOrNull(std::string_view f
     if (found == section_.end()) return fallback;
     if (found->is_null()) return std::nullopt;
     return NonNegativeNumber(field, 0);
+}
+
+int PluginSettings::NonNegativeInt(std::string_view field, int fallback) const {
+    const auto* value = Find(field, Kind::Integer);
+    if (!value) return fallback;
+    if (*value < 0 || *value > std::numeric_limits<int>::max())
+        reader_.FailField(Path(field), "must be an integer from 0 to " +
+                                           std::to_string(std::numeric_limits<int>::max()) + ", got " +
+                                           ProfileReader::Describe(*value));
+    return value->get<int>();
+}
+
+std::optional<nlohmann::json> PluginSettings::ObjectOrNull(std::string_view field,
+                                                           std::optional<nlohmann::json> fallback) const {
+    const auto found = section_.find(field);
+    if (found == section_.end()) return fallback;
+    if (found->is_null()) return std::nullopt;
+    return *Find(field, Kind::Object);
 }
 
 std::filesystem::path PluginSettings::RelativePath(std::string_view field, std::string fallback) const {

@@ -28,7 +28,12 @@ public:
     // The same where null is allowed and reads as "none".
     std::optional<double> NonNegativeNumberOrNull(std::string_view field,
                                                   std::optional<double> fallback) const;
+    // An integer of 0 or more that fits an int.
+    int NonNegativeInt(std::string_view field, int fallback) const;
     std::string String(std::string_view field, std::string fallback) const;
+    // A JSON object, or null read as "none".
+    std::optional<nlohmann::json> ObjectOrNull(std::string_view field,
+                                               std::optional<nlohmann::json> fallback) const;
     // A file below the folder the settings refer to: a relative path that never climbs with "..".
     std::filesystem::path RelativePath(std::string_view field, std::string fallback) const;
 

@@ -44,7 +44,6 @@ steps=(
   "remote configuration fetched, [1-9][0-9]* remote values"
   "ads chain started"
   "ads wait 3.00 s for a deep link"
-  "ads wait for the conversion data"
   "ads provider starting"
 )
 grep -E "^ZKSDK: .* at [0-9]+\.[0-9]{2} s$" "$work/log" >"$work/steps" || fail "no timed bring-up steps in the log"
@@ -60,8 +59,9 @@ for step in "${steps[@]}"; do
   line=$number
   previous_time=$time
 done
-# Consent comes from the popup after its one-second stand-in delay; the ads wait out the 10 s
-# conversion time-out of attribution.
+# Consent comes from the popup after its one-second stand-in delay; the attribution plug-in's
+# stand-in answers the device profile's conversion data before the deep-link wait ends, so the ads
+# need not wait for it.
 awk -v t="$(grep -E 'AppsFlyerProvider created' "$work/steps" | sed -E 's/.* at ([0-9.]+) s$/\1/')" \
   'BEGIN { exit !(t >= 1.0) }' || fail "attribution started before the consent was answered"
 
@@ -70,4 +70,7 @@ awk -v t="$(grep -E 'AppsFlyerProvider created' "$work/steps" | sed -E 's/.* at 
   fail "the report's sdk steps differ from the log's"
 jq -e '[.sdk.steps[].time] | . == sort' "$work/report.json" >/dev/null || fail "the report's step times go back"
 jq -e '.levels | length == 2' "$work/report.json" >/dev/null || fail "the report lost its levels"
+jq -e '.attribution.conversion | length == 1 and .[0].outcome == "data" and .[0].adNetwork == "organic"' \
+  "$work/report.json" >/dev/null || fail "the report's attribution does not show the profile's organic install"
+jq -e '.impressionUploads | type == "array"' "$work/report.json" >/dev/null || fail "the report has no impression uploads"
 echo "bring-up: ${#steps[@]} steps in order, ads provider started at ${previous_time} s"

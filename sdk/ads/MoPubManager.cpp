@@ -3,35 +3,20 @@
 #include <utility>
 
 #include "engine/DebugLog.h"
-#include "platform/bridge/AndroidJava.h"
-#include "platform/bridge/JavaClassRegistry.h"
+#include "sdk/core/PluginClass.h"
 
 namespace ZK {
 
 namespace {
 
-bool missingPluginReported = false;
+PluginClass& Plugin() {
+    static PluginClass plugin(MoPub::PluginClass, "MoPub", "mediation plug-in", "no ads are loaded or shown");
+    return plugin;
+}
 
-// Calls the plug-in; a refusal is logged and answers R's default. A build without the plug-in
-// answers the default too, with one error for the whole run.
 template <class R = void, class... Args>
 R CallPlugin(std::string_view method, Args&&... args) {
-    if (!Platform::JavaClassRegistry::Find(MoPub::PluginClass)) {
-        if (!std::exchange(missingPluginReported, true))
-            Tessel::Debug::LogError("MoPub: the mediation plug-in " + std::string(MoPub::PluginClass) +
-                                    " is not in this build; no ads are loaded or shown");
-        if constexpr (!std::is_void_v<R>)
-            return R{};
-        else
-            return;
-    }
-    try {
-        return Platform::AndroidJavaClass(MoPub::PluginClass)
-            .CallStatic<R>(method, std::forward<Args>(args)...);
-    } catch (const Platform::JavaException& error) {
-        Tessel::Debug::LogError("MoPub: " + std::string(method) + " failed: " + error.what());
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
+    return Plugin().Call<R>(method, std::forward<Args>(args)...);
 }
 
 std::string NetworksJson(const std::vector<MediatedNetwork>& networks) {
@@ -48,7 +33,7 @@ std::string NetworksJson(const std::vector<MediatedNetwork>& networks) {
 }  // namespace
 
 void MoPub::ResetStaticState() {
-    missingPluginReported = false;
+    Plugin().ResetMissingReport();
 }
 
 bool MoPub::IsSdkInitialized() {

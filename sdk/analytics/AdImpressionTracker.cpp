@@ -8,10 +8,11 @@
 
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
+#include "engine/JsonText.h"
 #include "engine/KeyValueStore.h"
 #include "engine/web/WebClient.h"
 #include "sdk/analytics/AnalyticsServer.h"
-#include "sdk/analytics/AttributionId.h"
+#include "sdk/core/AppsFlyer.h"
 #include "sdk/core/FirebaseBinding.h"
 #include "sdk/core/ZKSDK.h"
 
@@ -82,7 +83,7 @@ void AdImpressionTracker::TrackImpression(const std::optional<nlohmann::json>& i
     nlohmann::json record = *impressionDict;
     record["ad_mediation"] = adMediation;
     record["app_id"] = ZKSDK::GetLocalParameter("appId");
-    record["appsflyer_id"] = AttributionInstallationId();
+    record["appsflyer_id"] = AppsFlyer::GetInstallationId();
     record["server_version"] = ServerVersion;
     record["event_timestamp"] = UnixSeconds();
     impressionList_.push_back(std::move(record));
@@ -121,36 +122,52 @@ void AdImpressionTracker::StoreImpressions() {
 Tessel::Task<> AdImpressionTracker::SendingImpressionData() {
     co_await Tessel::BindLifetime(lifetime_.Token());
     impressionSending_ = true;
+    int attempt = 0;
     while (!impressionList_.empty()) {
         nlohmann::json& record = impressionList_.front();
         record["request_timestamp"] = UnixSeconds();
+        const std::string url = EndpointFor(record);
+        UploadStep step{.step = "sent",
+                        .path = url.substr(AnalyticsServer::BaseUrl().size()),
+                        .eventTimestamp = Tessel::JsonTextMember(record, "event_timestamp").value_or(""),
+                        .adUnit = Tessel::JsonTextMember(record, "adunit_id").value_or(""),
+                        .attempt = ++attempt};
+        UploadStepped(step);
         Tessel::WebRequest request{.method = Tessel::WebMethod::Post,
-                                   .url = EndpointFor(record),
+                                   .url = url,
                                    .headers = {{"Content-Type", "application/json"}},
-                                   .body = record.dump()};
+                                   .body = record.dump(),
+                                   .inactivityTimeoutSeconds = uploadTimeoutSeconds_};
         auto pending = Tessel::WebClient::Get().Send(std::move(request));
         const Tessel::WebResponse response = co_await pending;
+        step.status = response.status;
 
         if (response.error != Tessel::WebError::None || response.status != 200) {
             ++failCount_;
+            step.step = "retried";
+            step.detail =
+                response.errorText.empty() ? "status " + std::to_string(response.status) : response.errorText;
+            step.retryInSeconds = std::pow(failCount_, 3.0);
             Tessel::Debug::LogWarning(std::string(kPrefix) + "SendingImpressionData :: upload failed (" +
-                                      (response.errorText.empty()
-                                           ? "status " + std::to_string(response.status)
-                                           : response.errorText) +
-                                      "), retrying in " + InvariantText(std::pow(failCount_, 3.0)) + " s");
-            co_await Tessel::Task<>::Delay(std::pow(failCount_, 3.0), Tessel::Clock::Scaled);
+                                      step.detail + "), retrying in " + InvariantText(step.retryInSeconds) +
+                                      " s");
+            UploadStepped(step);
+            co_await Tessel::Task<>::Delay(step.retryInSeconds, Tessel::Clock::Scaled);
             continue;
         }
 
         failCount_ = 0;
+        step.step = "acknowledged";
         try {
             const auto answer = nlohmann::json::parse(response.body);
-            if (answer.value("status", std::string()) != "ok")
+            step.detail = answer.value("status", std::string());
+            if (step.detail != "ok")
                 Tessel::Debug::LogError(std::string(kPrefix) + "SendingImpressionData :: Server Error :: " +
                                         answer.value("message", std::string()));
             else
                 Tessel::Debug::Log(std::string(kPrefix) + "SendingImpressionData :: OK");
         } catch (const std::exception& error) {
+            step.detail = "unreadable answer";
             Tessel::Debug::LogError(
                 std::string(kPrefix) +
                 "SendingImpressionData :: Can't Deserialize server response :: " + error.what());
@@ -158,6 +175,8 @@ Tessel::Task<> AdImpressionTracker::SendingImpressionData() {
         impressionList_.pop_front();
         StoreImpressions();
         Tessel::Store().Save();
+        attempt = 0;
+        UploadStepped(step);
     }
     impressionSending_ = false;
 }

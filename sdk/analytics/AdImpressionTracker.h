@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/Lifetime.h"
 #include "engine/Task.h"
 #include "sdk/ads/IAdImpressionTracker.h"
@@ -30,6 +31,27 @@ namespace ZK {
 
 class AdImpressionTracker : public Tessel::Component, public IAdImpressionTracker {
 public:
+    // One step of one record's upload: each attempt is "sent", then "retried" (a network error or a
+    // status other than 200) or "acknowledged" (a 200, whatever its body says).
+    struct UploadStep {
+        std::string step;
+        std::string path;            // of the collector, "/send-data/v1"
+        std::string eventTimestamp;  // of the record, which names it with its ad unit
+        std::string adUnit;
+        int attempt = 1;            // of this record, from 1
+        int status = 0;             // of the answer; 0 when sent, or when none arrived
+        std::string detail;         // retried: what failed; acknowledged: the answer's "status"
+        double retryInSeconds = 0;  // retried: the game-time wait before the next attempt
+    };
+    // Raised for every step, on the main thread.
+    Tessel::Event<const UploadStep&> UploadStepped;
+
+    // The request's time-out: no byte moving for this long (real time) fails the attempt, which is
+    // then retried like any other failure.
+    static constexpr double UploadInactivityTimeoutSeconds = 30;
+    // Replaces the time-out of later attempts (tests).
+    void SetUploadTimeoutSeconds(double seconds) { uploadTimeoutSeconds_ = seconds; }
+
     static constexpr std::string_view LifetimeRevenueKey = "ZK_LIFETIME_REVENUE";
     static constexpr std::string_view ImpressionListKey = "MP_IMP_LIST";
     static constexpr std::string_view ServerVersion = "v1";
@@ -66,6 +88,7 @@ private:
     float failCount_ = 0;
     bool impressionSending_ = false;
     std::size_t actualFloor_ = 0;
+    double uploadTimeoutSeconds_ = UploadInactivityTimeoutSeconds;
     double lifetimeRevenue_ = 0;
     Tessel::Lifetime lifetime_;
 };

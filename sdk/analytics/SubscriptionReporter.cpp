@@ -16,7 +16,7 @@
 #include "framework/core/TextUtility.h"
 #include "platform/AdvertisingIdentifier.h"
 #include "sdk/analytics/AnalyticsServer.h"
-#include "sdk/analytics/AttributionId.h"
+#include "sdk/core/AppsFlyer.h"
 #include "sdk/core/ZKSDK.h"
 
 namespace ZK {
@@ -49,7 +49,7 @@ void SubscriptionReporter::TrackSubscription(const Platform::PurchaseEventArgs& 
 
 void SubscriptionReporter::Report(const Platform::Product& product, const std::string& advertisingId) {
     nlohmann::ordered_json record;
-    record["appsflyer_id"] = AttributionInstallationId();
+    record["appsflyer_id"] = AppsFlyer::GetInstallationId();
     record["idfa"] = advertisingId;
     record["transaction_id"] = product.transactionID;
     record["value"] = CultureText(product.metadata.localizedPrice);

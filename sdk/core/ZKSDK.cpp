@@ -15,6 +15,7 @@
 #include "platform/SocialLogin.h"
 #include "platform/bridge/AndroidJava.h"
 #include "sdk/core/AndroidUtils.h"
+#include "sdk/core/AppsFlyer.h"
 #include "sdk/core/AppsFlyerProvider.h"
 #include "sdk/core/ConversionReporter.h"
 #include "sdk/core/DeviceRegionMechanism.h"
@@ -289,6 +290,8 @@ void ZKSDK::ResetStaticState() {
     Components() = ZKSDKComponents::Defaults();
     ConversionReporter::ResetStaticState();
     WhitelistMechanism::ResetStaticState();
+    AppsFlyer::ResetStaticState();
+    AppsFlyerProvider::ResetStaticState();
     for (auto* event :
          {&VideoSuccessEvent, &VideoFailEvent, &VideoCancelEvent, &VideoDisplayEvent, &VideoClickEvent,
           &InterstitialCloseEvent, &InterstitialDisplayEvent, &InterstitialClickEvent, &InterstitialFailEvent,

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <locale>
+#include <thread>
 
 #include "engine/KeyValueStore.h"
 #include "engine/Time.h"
@@ -99,6 +101,37 @@ TEST_F(ImpressionTracker, TheRetryWaitStopsWithGameTimeAndARefusedServerIsRetrie
     Tessel::Time::SetTimeScale(1);
     ASSERT_TRUE(StepUntil([&] { return tracker.ImpressionList().empty(); }, 0.1));
     EXPECT_EQ(KeptIds(), std::vector<std::string>{"a"});
+}
+
+TEST_F(ImpressionTracker, AnUploadThatTimesOutKeepsItsRecordAndTheRetryCountsOnce) {
+    // The collector says nothing for longer than the upload waits, then keeps what it got.
+    harness_.Backend().SetFault("/send-data/v1",
+                                {.kind = Backend::Fault::Kind::Stall, .seconds = 0.6, .times = 1});
+    auto& tracker = MakeTracker();
+    tracker.SetUploadTimeoutSeconds(0.15);
+    std::vector<std::string> steps;
+    tracker.UploadStepped += [&](const AdImpressionTracker::UploadStep& step) {
+        steps.push_back(
+            step.step + " " + step.path + " " + std::to_string(step.attempt) +
+            (step.step == "retried" ? " in " + std::to_string(static_cast<int>(step.retryInSeconds)) : ""));
+    };
+    tracker.TrackImpression(Impression("a"), "MoPub", 0.01);
+    ASSERT_TRUE(StepUntil([&] { return tracker.FailCount() == 1; }));
+    EXPECT_EQ(tracker.ImpressionList().size(), 1u);  // not lost with the timed-out request
+    EXPECT_TRUE(Tessel::KeyValueStore::Open(harness_.Engine().Options().persistentDataPath)
+                    ->HasKey(AdImpressionTracker::ImpressionListKey));
+
+    ASSERT_TRUE(StepUntil([&] { return tracker.ImpressionList().empty(); }, 0.05));
+    // The stalled request is kept too once its stall ends, in the server's real time, which the
+    // engine's clock does not drive: wait for it (bounded). The collector counts the record once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Attempts() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Attempts(), 2);
+    EXPECT_EQ(KeptIds(), std::vector<std::string>{"a"});
+    EXPECT_EQ(steps, (std::vector<std::string>{"sent /send-data/v1 1", "retried /send-data/v1 1 in 1",
+                                               "sent /send-data/v1 2", "acknowledged /send-data/v1 2"}));
+    EXPECT_EQ(log_.Count(Tessel::LogType::Warning, "upload failed"), 1);
 }
 
 // Any 200 removes the record; only the log line says what the answer was.
