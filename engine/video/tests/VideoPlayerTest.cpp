@@ -147,6 +147,25 @@ TEST_F(VideoPlayerTest, PauseHoldsThePictureAndStopRewinds) {
     EXPECT_EQ(player.frame(), 0);
 }
 
+// What a playlist does: at the end of one video its handler opens the next on the same player.
+TEST_F(VideoPlayerTest, TheEndHandlerCanOpenTheNextVideo) {
+    const auto next = folder.path() / "next.mp4";
+    std::filesystem::copy_file(video, next);
+    player.EndReached.Subscribe([&](VideoPlayer& ended) {
+        if (ended.url() == video.string()) ended.SetUrl(next.string());
+    });
+    player.SetUrl(video.string());
+    Play(1.2 + 0.5);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(player.url(), next.string());
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(player.frame(), 5);
+    EXPECT_EQ(FrameShown(*player.targetTexture()), 5);
+    Play(1);
+    EXPECT_EQ(ends, 2);
+    EXPECT_FALSE(player.isPlaying());
+}
+
 TEST_F(VideoPlayerTest, AGivenTargetGetsThePicturesOnlyWhilePlaying) {
     auto target = std::make_shared<RenderTexture>(64, 48);
     player.SetTargetTexture(target);
