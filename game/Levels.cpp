@@ -34,6 +34,7 @@
 #include "game/CoinsPanel.h"
 #include "game/DecimalSeparator.h"
 #include "game/DistanceController.h"
+#include "game/EmbeddedSquareBillboard.h"
 #include "game/EndScreenController.h"
 #include "game/FPSCounter.h"
 #include "game/GUIController.h"
@@ -867,6 +868,18 @@ void BuildEndScreens(LevelScene& scene, Transform& canvas) {
     scene.distance = &distance;
 }
 
+// The cross-promotion square on a billboard standing on the ground left of the course, 8 m beyond
+// the zero line, where the aiming and flight cameras see it; under the rest of the interface.
+void BuildEmbeddedSquareBillboard(Transform& canvas, const LevelDefinition& level) {
+    GameObject& holder = Centred("EmbeddedSquareBillboard", canvas, {0, 0});
+    GameObject& picture = Centred("Picture", holder.transform(), {160, 160});
+    auto& billboard = holder.AddComponent<EmbeddedSquareBillboard>();
+    billboard.picture = &picture.AddComponent<Tessel::RawImage>();
+    billboard.canvasTrans = canvas.gameObject().GetComponent<UIRect>();
+    billboard.position = {-4.5f, 1.5f, level.zeroLineDistance + 8};  // standing on the ground
+    billboard.side = 3;
+}
+
 // The overlay canvas scaled from the reference screen with everything the player reads and presses.
 void BuildInterface(LevelScene& scene, int levelNumber) {
     GameObject& uiCameraObject = WorldObject("UI Camera", {0, 0, -10});
@@ -885,6 +898,7 @@ void BuildInterface(LevelScene& scene, int levelNumber) {
     uiCanvas.SetReferenceResolution(referenceScreen);
     uiCanvas.SetScreenMatchMode(Tessel::ScreenMatchMode::Expand);
     Transform& canvas = canvasObject.transform();
+    BuildEmbeddedSquareBillboard(canvas, scene.level);
     BuildLevelTitle(canvas, levelNumber, scene.level.name);
     BuildGauge(canvas);
     BuildEndScreens(scene, canvas);

@@ -147,6 +147,25 @@ TEST_F(VideoPlayerTest, PauseHoldsThePictureAndStopRewinds) {
     EXPECT_EQ(player.frame(), 0);
 }
 
+// What a playlist does: at the end of one video its handler opens the next on the same player.
+TEST_F(VideoPlayerTest, TheEndHandlerCanOpenTheNextVideo) {
+    const auto next = folder.path() / "next.mp4";
+    std::filesystem::copy_file(video, next);
+    player.EndReached.Subscribe([&](VideoPlayer& ended) {
+        if (ended.url() == video.string()) ended.SetUrl(next.string());
+    });
+    player.SetUrl(video.string());
+    Play(1.2 + 0.5);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(player.url(), next.string());
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(player.frame(), 5);
+    EXPECT_EQ(FrameShown(*player.targetTexture()), 5);
+    Play(1);
+    EXPECT_EQ(ends, 2);
+    EXPECT_FALSE(player.isPlaying());
+}
+
 TEST_F(VideoPlayerTest, AGivenTargetGetsThePicturesOnlyWhilePlaying) {
     auto target = std::make_shared<RenderTexture>(64, 48);
     player.SetTargetTexture(target);
@@ -160,32 +179,55 @@ TEST_F(VideoPlayerTest, AGivenTargetGetsThePicturesOnlyWhilePlaying) {
     EXPECT_EQ(target->updateCount(), updates) << "nothing is converted while not playing";
 }
 
-// Every way a file can fail names the file, leaves the player unprepared and logs the error.
+// Overwrites `count` bytes of `file`'s coded pictures, starting `from` (0 to 1) of the way through
+// them; the header and index in front of and behind them stay intact.
+void Damage(const std::filesystem::path& file, double from, std::size_t count) {
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(stream)), {});
+    const auto data = bytes.find("mdat"), index = bytes.find("moov", data);
+    ASSERT_NE(data, std::string::npos);
+    ASSERT_NE(index, std::string::npos);
+    const auto at = data + 4 + static_cast<std::size_t>(static_cast<double>(index - data - 4) * from);
+    stream.seekp(static_cast<std::streamoff>(at));
+    stream << std::string(std::min(count, index - at), '\x5a');
+}
+
+// Every way a file can fail names the file, leaves the player unprepared and logs the error; one
+// damaged half-way plays its good frames first.
 TEST_F(VideoPlayerTest, UnplayableFilesAreReportedWithTheirPath) {
+    struct Case {
+        std::filesystem::path file;
+        bool opens;  // its first frames are good
+    };
     const auto missing = folder.path() / "missing.mp4";
     const auto text = folder.path() / "notes.mp4";
     std::ofstream(text) << "not a video at all\n";
-    // A real video whose coded pictures were overwritten after its header and index.
-    const auto damaged = folder.path() / "damaged.mp4";
-    std::filesystem::copy_file(video, damaged);
-    {
-        std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(file)), {});
-        const auto data = bytes.find("mdat");
-        ASSERT_NE(data, std::string::npos);
-        file.seekp(static_cast<std::streamoff>(data + 4));
-        file << std::string(bytes.size() - data - 4 > 2000 ? 2000 : bytes.size() - data - 4, '\x5a');
-    }
-    for (const auto& file : {missing, text, damaged}) {
+    const auto damagedAtStart = folder.path() / "damaged-at-start.mp4";
+    std::filesystem::copy_file(video, damagedAtStart);
+    Damage(damagedAtStart, 0, 2000);
+    const auto damagedHalfWay = folder.path() / "damaged-half-way.mp4";
+    std::filesystem::copy_file(
+        std::filesystem::path(TOSSLINE_CONTENT_DIR) / "cdn/crosspromo/skyhop/video.mp4", damagedHalfWay);
+    Damage(damagedHalfWay, 0.5, 3000);
+
+    for (const Case& c :
+         {Case{missing, false}, Case{text, false}, Case{damagedAtStart, false}, Case{damagedHalfWay, true}}) {
+        SCOPED_TRACE(c.file);
         DebugLogCapture log;
         errors.clear();
-        player.SetUrl(file.string());
+        player.SetUrl(c.file.string());
+        EXPECT_EQ(player.isPrepared(), c.opens);
+        if (c.opens) {
+            EXPECT_TRUE(errors.empty());
+            Play(0.3);
+            EXPECT_GT(player.frame(), 0);
+        }
         Play(2);
-        ASSERT_EQ(errors.size(), 1u) << file;
-        EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
-        EXPECT_FALSE(player.isPrepared()) << file;
-        EXPECT_FALSE(player.isPlaying()) << file;
-        EXPECT_EQ(log.Count(LogType::Error, file.string()), 1) << file;
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.file.string()), std::string::npos) << errors[0];
+        EXPECT_FALSE(player.isPrepared());
+        EXPECT_FALSE(player.isPlaying());
+        EXPECT_EQ(log.Count(LogType::Error, c.file.string()), 1);
         EXPECT_EQ(ends, 0);
     }
 }
