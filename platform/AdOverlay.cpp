@@ -32,12 +32,16 @@ constexpr float kCloseSize = 120, kMargin = 36;
 // Banner creatives are 320 x 50 (or 728 x 90); the strip takes their shape, at most this tall.
 constexpr float kBannerAspect = 50.0f / 320.0f, kMaxBannerHeight = 220;
 
-GameObject& Child(const char* name, Tessel::Transform& parent, Vector2 anchorMin, Vector2 anchorMax) {
+// A rect at its anchors, which `pivot` of it sits on.
+GameObject& Child(const char* name, Tessel::Transform& parent, Vector2 anchorMin, Vector2 anchorMax,
+                  Vector2 pivot = {0.5f, 0.5f}) {
     GameObject& object = GameObject::Create(name, &parent);
     auto& rect = object.AddComponent<UIRect>();
     rect.SetAnchorMin(anchorMin);
     rect.SetAnchorMax(anchorMax);
+    rect.SetPivot(pivot);
     rect.SetSizeDelta({0, 0});
+    rect.SetAnchoredPosition({0, 0});
     return object;
 }
 
@@ -92,8 +96,7 @@ void AdOverlay::Build() {
     canvasRect_ = gameObject().GetComponent<UIRect>();
 
     // The banner first: a full-screen ad covers it.
-    GameObject& banner = Child("AdBanner", root, {0, 0}, {1, 0});
-    banner.GetComponent<UIRect>()->SetPivot({0.5f, 0});
+    GameObject& banner = Child("AdBanner", root, {0, 0}, {1, 0}, {0.5f, 0});
     banner.AddComponent<Image>().SetColor({0.05f, 0.05f, 0.08f, 1});
     GameObject& bannerPicture = Child("AdBannerPicture", banner.transform(), {0.5f, 0.5f}, {0.5f, 0.5f});
     bannerPicture_ = bannerPicture.AddComponent<Image>();
@@ -114,16 +117,14 @@ void AdOverlay::Build() {
     card_->SetCornerRadius(48);
     title_ = Label(Stretched("AdCardTitle", card.transform()), 72);
 
-    GameObject& countdown = Child("AdCountdown", panel.transform(), {0, 1}, {0, 1});
+    GameObject& countdown = Child("AdCountdown", panel.transform(), {0, 1}, {0, 1}, {0, 1});
     auto* countdownRect = countdown.GetComponent<UIRect>();
-    countdownRect->SetPivot({0, 1});
     countdownRect->SetSizeDelta({600, kCloseSize});
     countdownRect->SetAnchoredPosition({kMargin, -kMargin});
     countdown_ = Label(countdown, 54, Tessel::TextAlignment::Left);
 
-    GameObject& close = Child("AdClose", panel.transform(), {1, 1}, {1, 1});
+    GameObject& close = Child("AdClose", panel.transform(), {1, 1}, {1, 1}, {1, 1});
     auto* closeRect = close.GetComponent<UIRect>();
-    closeRect->SetPivot({1, 1});
     closeRect->SetSizeDelta({kCloseSize, kCloseSize});
     closeRect->SetAnchoredPosition({-kMargin, -kMargin});
     auto& closeDisc = close.AddComponent<Image>();
