@@ -108,7 +108,7 @@ void AdOverlay::Build() {
     banner.SetActive(false);
 
     GameObject& panel = Stretched("AdFullScreen", root);
-    panel.AddComponent<Image>().SetColor({0, 0, 0, 0.9f});
+    panel.AddComponent<Image>().SetColor({0, 0, 0, 0.85f});  // the game shows through, dimmed
     GameObject& picture = Child("AdPicture", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f});
     picture_ = picture.AddComponent<Image>();
     GameObject& card = Child("AdCard", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f});
