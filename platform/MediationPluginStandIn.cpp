@@ -178,6 +178,7 @@ Task<> MediationPluginStandIn::Expire(std::string unit, Kind kind, double second
     auto& state = UnitOf(unit);
     state.loaded = false;
     state.loadedAd.End();
+    if (kind == Kind::Banner) ShowBannerView(unit, state);  // an expired banner leaves the strip
     if (kind != Kind::Banner)
         Send(kind == Kind::Rewarded ? "RewardedExpired" : "InterstitialExpired", Args({unit}),
              "expire " + unit);

@@ -214,7 +214,8 @@ void WebViewStandIns::ShowFullScreen(const std::string& id, const std::string& h
             ad.countdownLabel = "Reward in";
         }
         ad.onClick = lifetime_.Token().Guard([this] { TapFullScreen(); });
-        ad.onClose = lifetime_.Token().Guard([this](bool) { CloseFullScreen(); });
+        // The countdown the player saw decides the reward.
+        ad.onClose = lifetime_.Token().Guard([this](bool countdownDone) { Close(countdownDone); });
         fullScreen_->showing = overlay->ShowFullScreen(std::move(ad));
     } else {
         CloseLater(fullScreen_->alive.Token()).Forget();
