@@ -1,5 +1,6 @@
 #include "app/PlatformSetup.h"
 
+#include "platform/AdOverlay.h"
 #include "platform/AnalyticsStandIn.h"
 #include "platform/AttributionStandIn.h"
 #include "platform/DesktopJavaClasses.h"
@@ -12,7 +13,7 @@
 
 namespace App {
 
-void RegisterPlatformStandIns(const RunContext& context) {
+AdStandIns RegisterPlatformStandIns(const RunContext& context) {
     const auto& options = context.engine.Options();
     Platform::RegisterDesktopJavaClasses(context.profile);
     Platform::RegisterRemoteConfigStandIn(context.profile, options.contentPath);
@@ -23,10 +24,18 @@ void RegisterPlatformStandIns(const RunContext& context) {
     Platform::RegisterPrivacyPopupStandIn(context.profile);
     Platform::RegisterPlatformSettingsStandIns(context.profile);
     // The attribution plug-in's ad-revenue module sees every impression of the mediation plug-in.
-    Platform::RegisterMediationPluginStandIn(context.profile)
-        ->SetImpressionObserver([attribution = std::weak_ptr(attribution)](const nlohmann::json& record) {
+    const auto mediation = Platform::RegisterMediationPluginStandIn(context.profile);
+    mediation->SetImpressionObserver(
+        [attribution = std::weak_ptr(attribution)](const nlohmann::json& record) {
             if (const auto plugin = attribution.lock()) plugin->RecordImpression(record);
         });
+    return {mediation, Platform::RegisterWebViewStandIns(context.profile)};
+}
+
+void DrawAdsInWindow(const RunContext& context, const AdStandIns& standIns) {
+    Platform::AdOverlay& overlay = Platform::AdOverlay::Create(context.engine);
+    standIns.mediation->SetOverlay(overlay);
+    standIns.webViews->SetOverlay(overlay);
 }
 
 }  // namespace App
