@@ -1,15 +1,16 @@
 #include "sdk/ads/MoPubProvider.h"
 
-#include <charconv>
 #include <utility>
 
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/JsonText.h"
 #include "engine/KeyValueStore.h"
 #include "engine/RetrySchedule.h"
 #include "platform/bridge/AndroidJava.h"
 #include "sdk/ads/MoPubConfigurator.h"
+#include "sdk/core/Configuration.h"
 #include "sdk/core/FirebaseBinding.h"
 
 namespace ZK {
@@ -28,16 +29,11 @@ std::optional<double> PublisherRevenue(const nlohmann::json& record) {
     if (found == record.end()) return std::nullopt;
     if (found->is_number()) return found->get<double>();
     if (!found->is_string()) return std::nullopt;
-    const auto& text = found->get_ref<const std::string&>();
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return ParseReal(found->get_ref<const std::string&>());
 }
 
 std::string TextOf(const nlohmann::json& record, const char* key) {
-    const auto found = record.find(key);
-    return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return Tessel::JsonTextMember(record, key).value_or(std::string());
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 #include "sdk/analytics/AdImpressionTracker.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cmath>
-#include <system_error>
 
 #include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "engine/JsonText.h"
 #include "engine/KeyValueStore.h"
+#include "engine/RetrySchedule.h"
 #include "engine/web/WebClient.h"
 #include "sdk/analytics/AnalyticsServer.h"
 #include "sdk/core/AppsFlyer.h"
+#include "sdk/core/Configuration.h"
 #include "sdk/core/FirebaseBinding.h"
 #include "sdk/core/ZKSDK.h"
 
@@ -22,27 +21,13 @@ namespace {
 
 constexpr std::string_view kPrefix = "AdImpressionTracker :: ";
 
-// Shortest text that reads back as the same double, with "." whatever the locale.
-std::string InvariantText(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-std::optional<double> ParseInvariant(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 std::string UnixSeconds() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
 std::string MilestoneName(double floor) {
-    std::string text = InvariantText(floor);
+    std::string text = RealText(floor);
     std::replace(text.begin(), text.end(), '.', '_');
     return "ad_revenue_over_" + text;
 }
@@ -53,7 +38,7 @@ void AdImpressionTracker::Initialize() {
     auto& store = Tessel::Store();
     lifetimeRevenue_ = 0;
     if (store.HasKey(LifetimeRevenueKey))
-        lifetimeRevenue_ = ParseInvariant(store.GetString(LifetimeRevenueKey)).value_or(0);
+        lifetimeRevenue_ = ParseReal(store.GetString(LifetimeRevenueKey)).value_or(0);
 
     impressionList_.clear();
     if (store.HasKey(ImpressionListKey)) {
@@ -105,7 +90,7 @@ void AdImpressionTracker::AddRevenue(std::optional<double> revenue) {
         FirebaseBinding::LogEventOnce(MilestoneName(RevenueFloors[actualFloor_]));
         ++actualFloor_;
     }
-    Tessel::Store().SetString(LifetimeRevenueKey, InvariantText(lifetimeRevenue_));
+    Tessel::Store().SetString(LifetimeRevenueKey, RealText(lifetimeRevenue_));
 }
 
 void AdImpressionTracker::StoreImpressions() {
@@ -122,6 +107,7 @@ void AdImpressionTracker::StoreImpressions() {
 Tessel::Task<> AdImpressionTracker::SendingImpressionData() {
     co_await Tessel::BindLifetime(lifetime_.Token());
     impressionSending_ = true;
+    const auto retry = Tessel::RetrySchedule::Cubic(Tessel::Clock::Scaled);
     int attempt = 0;
     while (!impressionList_.empty()) {
         nlohmann::json& record = impressionList_.front();
@@ -147,12 +133,11 @@ Tessel::Task<> AdImpressionTracker::SendingImpressionData() {
             step.step = "retried";
             step.detail =
                 response.errorText.empty() ? "status " + std::to_string(response.status) : response.errorText;
-            step.retryInSeconds = std::pow(failCount_, 3.0);
+            step.retryInSeconds = retry.DelaySeconds(failCount_);
             Tessel::Debug::LogWarning(std::string(kPrefix) + "SendingImpressionData :: upload failed (" +
-                                      step.detail + "), retrying in " + InvariantText(step.retryInSeconds) +
-                                      " s");
+                                      step.detail + "), retrying in " + RealText(step.retryInSeconds) + " s");
             UploadStepped(step);
-            co_await Tessel::Task<>::Delay(step.retryInSeconds, Tessel::Clock::Scaled);
+            co_await retry.Wait(failCount_);
             continue;
         }
 

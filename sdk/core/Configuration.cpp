@@ -313,6 +313,13 @@ std::string RealText(double value) {
     return std::string(buffer, result.ptr);
 }
 
+std::optional<double> ParseReal(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 Configuration ParseConfiguration(std::string_view bytes) {
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
         throw ConfigurationError("the property list is larger than 4 GiB");

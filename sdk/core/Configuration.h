@@ -12,6 +12,7 @@
 //            booleans as JSON numbers and booleans, dates and data as JSON strings)
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ std::string BooleanText(bool value);
 std::string IntegerText(std::int64_t value);
 std::string IntegerText(std::uint64_t value);
 std::string RealText(double value);
+// A whole text in RealText's form (a "." decimal point whatever the culture); nothing otherwise.
+std::optional<double> ParseReal(std::string_view text);
 
 // Parses `bytes` as a property list in either published form. A root that is not a dictionary gives
 // an empty configuration. Throws ConfigurationError when the bytes are not a property list, nest
