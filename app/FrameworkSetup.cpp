@@ -5,6 +5,7 @@
 #include "framework/core/ThreadUtility.h"
 #include "framework/crosspromo-quay/QuayConfigNode.h"
 #include "framework/crosspromo-quay/QuayTypes.h"
+#include "framework/crosspromo/CrossPromoService.h"
 #include "framework/logger/configuration/LoggerConfigurationTypes.h"
 #include "framework/logger/configuration/LoggerConfiguratorOutputLoader.h"
 #include "framework/logger/configuration/LoggerConfiguratorService.h"
@@ -44,6 +45,7 @@ Framework SetUpFramework(const RunContext& context) {
     Holmvane::FilteredLogger::LoggerConfiguratorOutputLoader::LoadAfterCoreStarted();
     Holmvane::Privacy::SystemLocaleProvider::Initialize();
     Holmvane::Privacy::RegisterTypes(Holmvane::Core::Types());
+    Holmvane::CrossPromo::RegisterTypes(Holmvane::Core::Types());
     Holmvane::CrossPromo::Quay::RegisterTypes(Holmvane::Core::Types());
     PointQueueServerAtTheGamesServer(context.serverUrl);
     core->Register<Holmvane::ScriptletHost>();
@@ -53,6 +55,8 @@ Framework SetUpFramework(const RunContext& context) {
     // The SDK's crash reporting is a framework service too.
     core->Register<ZK::IFirebaseCrashlyticsService, ZK::FirebaseCrashlyticsService>();
     auto assets = std::make_unique<AssetsContent>(context, *core);
+    // House ads; their creatives are the assets service's temporary resources.
+    core->Register<Holmvane::CrossPromo::CrossPromoService>();
     // A failing service is logged by the core, naming it; the game runs on without it.
     core->InitializeAsync().Forget();
     return Framework{std::move(assets), std::move(core)};

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/DebugLog.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/Canvas.h"
@@ -129,6 +130,56 @@ void UIDrawer::DrawImage(const Image& image, const Placement& at) {
     fill(outline_);  // a fan from the origin, which sees the whole outline
 }
 
+UIDrawer::~UIDrawer() {
+    for (auto& [picture, uploaded] : uploads_) SDL_DestroyTexture(uploaded.texture);
+}
+
+SDL_Texture* UIDrawer::Upload(SDL_Renderer* renderer, const std::shared_ptr<RenderTexture>& picture) {
+    Uploaded& uploaded = uploads_[picture.get()];
+    const bool fresh = uploaded.picture.lock() != picture;
+    if (fresh) {  // new, or a new picture where a gone one was
+        if (uploaded.texture) SDL_DestroyTexture(uploaded.texture);
+        uploaded = {picture, SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                               picture->width(), picture->height())};
+        if (!uploaded.texture) {
+            Debug::LogError(std::string("Cannot make a texture for a picture: ") + SDL_GetError());
+            uploads_.erase(picture.get());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(uploaded.texture, SDL_BLENDMODE_BLEND);
+    }
+    if (fresh || uploaded.updateCount != picture->updateCount()) {
+        SDL_UpdateTexture(uploaded.texture, nullptr, picture->Pixels().data(), picture->width() * 4);
+        uploaded.updateCount = picture->updateCount();
+    }
+    return uploaded.texture;
+}
+
+void UIDrawer::ForgetGonePictures() {
+    for (auto it = uploads_.begin(); it != uploads_.end();) {
+        if (it->second.picture.expired()) {
+            SDL_DestroyTexture(it->second.texture);
+            it = uploads_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void UIDrawer::DrawRawImage(SDL_Renderer* renderer, const RawImage& image, const Placement& at) {
+    SDL_Texture* texture = Upload(renderer, image.texture());
+    if (!texture) return;
+    batch_.Flush(renderer);  // keep the drawing order
+    const SDL_Color color = ToSdl(image.color());
+    // Texture rows run top down; the rect's local y runs up.
+    const SDL_Vertex corners[4] = {{at.At(0, 0), color, {0, 1}},
+                                   {at.At(at.width, 0), color, {1, 1}},
+                                   {at.At(at.width, at.height), color, {1, 0}},
+                                   {at.At(0, at.height), color, {0, 0}}};
+    const int triangles[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer, texture, corners, 4, triangles, 6);
+}
+
 void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int screenHeight) {
     if (!object.activeInHierarchy()) return;
     if (const UIRect* rect = object.GetComponent<UIRect>()) {
@@ -144,6 +195,8 @@ void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int sc
         const Placement at{origin, perUnit(right, size.x), perUnit(top, size.y), size.x, size.y};
         if (const Image* image = object.GetComponent<Image>(); image && image->enabled())
             DrawImage(*image, at);
+        if (const RawImage* raw = object.GetComponent<RawImage>(); raw && raw->enabled() && raw->texture())
+            DrawRawImage(renderer, *raw, at);
         if (const Text* text = object.GetComponent<Text>(); text && text->enabled() && size.y > 0) {
             batch_.Flush(renderer);  // keep the drawing order
             // Pixels per UI unit as the rect shows on screen: follows the canvas and any scaling.
@@ -165,6 +218,7 @@ void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int sc
 }
 
 void UIDrawer::Draw(SDL_Renderer* renderer, int screenHeight) {
+    ForgetGonePictures();
     canvases_.clear();
     for (Scene* scene : Scene::Loaded())
         for (const auto& root : scene->Roots()) FindCanvases(*root, canvases_);

@@ -1,11 +1,14 @@
 #pragma once
 // Draws the UI canvases of the loaded scenes over the scene, lowest sorting order first, each in
-// hierarchy order: an object's Image, then its Text, then its children (a Button shows as its
-// Image and its label). Every rect is drawn where its screen corners are, so the rotation and
+// hierarchy order: an object's Image, then its RawImage, then its Text, then its children (a Button
+// shows as its Image and its label). Every rect is drawn where its screen corners are, so the rotation and
 // scale of its transforms show.
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/Geometry.h"
@@ -16,10 +19,15 @@ namespace Tessel {
 class Canvas;
 class GameObject;
 class Image;
+class RawImage;
+class RenderTexture;
 
 class UIDrawer {
 public:
     explicit UIDrawer(TextDrawer& text) : text_(text) {}
+    ~UIDrawer();  // before the renderer that made its textures
+    UIDrawer(const UIDrawer&) = delete;
+    UIDrawer& operator=(const UIDrawer&) = delete;
     void Draw(SDL_Renderer* renderer, int screenHeight);
 
 private:
@@ -34,6 +42,18 @@ private:
     };
     void DrawTree(SDL_Renderer* renderer, const GameObject& object, int screenHeight);
     void DrawImage(const Image& image, const Placement& at);
+    void DrawRawImage(SDL_Renderer* renderer, const RawImage& image, const Placement& at);
+    // The texture that shows `picture`, uploaded again when its pixels changed.
+    SDL_Texture* Upload(SDL_Renderer* renderer, const std::shared_ptr<RenderTexture>& picture);
+    void ForgetGonePictures();
+
+    // The uploads of the render textures drawn, by picture; dropped once a picture is gone.
+    struct Uploaded {
+        std::weak_ptr<RenderTexture> picture;
+        SDL_Texture* texture = nullptr;
+        std::uint64_t updateCount = 0;
+    };
+    std::unordered_map<const RenderTexture*, Uploaded> uploads_;
 
     TextDrawer& text_;
     TriangleBatch batch_;

@@ -2,10 +2,12 @@
 // Something drawn in a UI rect: the base of images and labels, with a colour whose alpha fades it.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/graphics/RenderTexture.h"
 
 namespace Tessel {
 
@@ -53,6 +55,18 @@ private:
     float fillAmount_ = 1.0f;
     bool fillClockwise_ = true;
     float cornerRadius_ = 0.0f;
+};
+
+// A rect showing a picture made at run time (a video player's target), stretched over the rect
+// and tinted by the colour. Nothing is drawn without a texture. A texture that did not change
+// since the last frame is not uploaded again.
+class RawImage final : public Graphic {
+public:
+    const std::shared_ptr<RenderTexture>& texture() const { return texture_; }
+    void SetTexture(std::shared_ptr<RenderTexture> texture) { texture_ = std::move(texture); }
+
+private:
+    std::shared_ptr<RenderTexture> texture_;
 };
 
 enum class TextAlignment { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };

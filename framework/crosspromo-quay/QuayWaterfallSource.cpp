@@ -6,6 +6,7 @@
 #include "engine/RetrySchedule.h"
 #include "engine/web/WebClient.h"
 #include "framework/core/Core.h"
+#include "framework/crosspromo/BannerController.h"
 #include "framework/logger/Log.h"
 #include "platform/AdvertisingIdentifier.h"
 
@@ -41,6 +42,10 @@ Tessel::Task<std::shared_ptr<IAdSignature>> QuayWaterfallSource::GetSkAdNetworkS
                                                                                               AdUnit,
                                                                                               std::uint16_t) {
     return Tessel::Task<std::shared_ptr<IAdSignature>>::FromResult(std::make_shared<SignResponse>());
+}
+
+float QuayWaterfallSource::SupportedBannerWidth() const {
+    return bannerWidth_.value_or(BannerController::GetSupportedBannerSize().width);
 }
 
 void QuayWaterfallSource::HandleConsentStatus(ConsentStatus status) {
@@ -189,7 +194,7 @@ void QuayWaterfallSource::HandOver(AdUnit unit, const std::vector<QueueElement>&
         return;
     }
     getAdController_(unit).SetWaterfallsData(
-        ToWaterfallEntries(unit, elements, node.bannerHtmlContainer, supportedBannerWidth_));
+        ToWaterfallEntries(unit, elements, node.bannerHtmlContainer, SupportedBannerWidth()));
 }
 
 }  // namespace Holmvane::CrossPromo::Quay

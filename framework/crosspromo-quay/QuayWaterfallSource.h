@@ -32,8 +32,6 @@ class QuayWaterfallSource final : public IWaterfallsSource {
 public:
     static constexpr int kAttempts = 3;
     static constexpr int kRetrySeconds = 3;
-    // The banner controller's slot width unless another was set.
-    static constexpr float kDefaultBannerWidth = 320;
 
     void Initialize(AdControllerLookup getAdController) override;
     void Deinitialize() override;
@@ -43,9 +41,10 @@ public:
 
     const AdControllerLookup& GetAdController() const { return getAdController_; }
     void SetGetAdController(AdControllerLookup lookup) { getAdController_ = std::move(lookup); }
-    // The width of the banner slot, which chooses between a banner's "standard" and "ipad" image.
-    float SupportedBannerWidth() const { return supportedBannerWidth_; }
-    void SetSupportedBannerWidth(float width) { supportedBannerWidth_ = width; }
+    // The width of the banner slot, which chooses between a banner's "standard" and "ipad" image:
+    // the banner controller's supported size unless another width was set.
+    float SupportedBannerWidth() const;
+    void SetSupportedBannerWidth(float width) { bannerWidth_ = width; }
     // The query started by the latest Initialize; invalid while none was started. It completes when
     // the query has handed its answer over or given up.
     const Tessel::Task<>& RunningQuery() const { return query_; }
@@ -65,7 +64,7 @@ private:
     std::string idfa_{DefaultIdfa};
     std::optional<std::string> idfv_;  // no vendor identifier on this platform
     std::string appId_;
-    float supportedBannerWidth_ = kDefaultBannerWidth;
+    std::optional<float> bannerWidth_;
     ConsentSubscription consent_;
     Tessel::Task<> query_;
     Tessel::Lifetime initialization_;  // of the latest Initialize: ends with Deinitialize

@@ -172,6 +172,39 @@ TEST_F(Render, AnImageFillsItsRectOverTheScene) {
     EXPECT_TRUE(IsReddish(frame.At(static_cast<int>(r.x) - 2, static_cast<int>(r.y) - 2)));
 }
 
+// A picture whose top half is red and bottom half green, on a rect 40 x 40 at the screen's centre:
+// the rect shows it the right way up, and a change shows once the writer marks it updated.
+TEST_F(Render, ARawImageShowsItsPictureUprightAndFollowsItsUpdates) {
+    auto picture = std::make_shared<RenderTexture>(4, 4);
+    auto paint = [&](std::uint8_t topRed, std::uint8_t bottomGreen) {
+        auto pixels = picture->MutablePixels();
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                std::uint8_t* p = &pixels[static_cast<std::size_t>(y * 4 + x) * 4];
+                p[0] = y < 2 ? topRed : 0;
+                p[1] = y < 2 ? 0 : bottomGreen;
+                p[2] = 0;
+            }
+    };
+    paint(255, 255);
+    picture->MarkUpdated();
+    auto& child = AddCanvasChild({0, 0}, {40, 40});
+    child.AddComponent<RawImage>().SetTexture(picture);
+    const int top = kHeight / 2 + 15, bottom = kHeight / 2 - 15;
+
+    FrameCapture frame = Frame();
+    EXPECT_EQ(frame.At(kWidth / 2, top), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(frame.At(kWidth / 2, bottom), (Pixel{0, 255, 0, 255}));
+    EXPECT_TRUE(IsBackground(frame.At(kWidth / 2 + 25, top)));
+
+    paint(100, 100);  // not marked: the upload of the frame before stands
+    EXPECT_EQ(Frame().At(kWidth / 2, top), (Pixel{255, 0, 0, 255}));
+    picture->MarkUpdated();
+    frame = Frame();
+    EXPECT_EQ(frame.At(kWidth / 2, top), (Pixel{100, 0, 0, 255}));
+    EXPECT_EQ(frame.At(kWidth / 2, bottom), (Pixel{0, 100, 0, 255}));
+}
+
 TEST_F(Render, AHalfTransparentImageBlendsWithWhatIsBehind) {
     auto& child = AddCanvasChild({0, 0}, {40, 40});
     child.AddComponent<Image>().SetColor({1, 0, 0, 0.5f});

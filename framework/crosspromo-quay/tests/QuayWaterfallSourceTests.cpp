@@ -306,6 +306,7 @@ TEST_F(FixedAnswer, EachQueriedUnitGetsItsEntriesInOrder) {
 }
 
 TEST_F(FixedAnswer, TheSlotWidthChoosesTheBannerImage) {
+    EXPECT_EQ(source_.SupportedBannerWidth(), 320);  // the banner controller's size
     const json banner = {{"standard", "https://c.example/320.png"}, {"ipad", "https://c.example/728.png"}};
     Answer({{"app", "com.vantorq.tossline"}, {"ad_units", {{"banner", {Element("com.b", banner)}}}}});
     for (const auto& [width, image] :
