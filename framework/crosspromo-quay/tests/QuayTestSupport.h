@@ -20,6 +20,7 @@
 #include "framework/core/Service.h"
 #include "framework/crosspromo-quay/QuayConfigNode.h"
 #include "framework/crosspromo/IAdUnitController.h"
+#include "framework/crosspromo/IWaterfallsSource.h"
 #include "framework/privacy/IConsentService.h"
 #include "platform/AdvertisingIdentifier.h"
 #include "testing/Harness.h"
