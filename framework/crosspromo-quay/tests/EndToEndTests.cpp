@@ -65,12 +65,7 @@ protected:
     }
     bool Step(const std::function<bool()>& done) { return harness_.StepUntilDone(done, 1200, 20); }
     CrossPromoService& Service() { return *Core::GetService<CrossPromoService>(); }
-    std::vector<json> Rows(std::string_view collection) {
-        std::vector<json> rows;
-        for (const auto& text : server_.Records().All(std::string(collection)))
-            rows.push_back(json::parse(text));
-        return rows;
-    }
+    std::vector<json> Rows(std::string_view collection) { return Testing::Rows(server_, collection); }
 
     Tessel::Testing::TempFolder folder_;
     Backend::Server server_{{.dataDir = folder_.path() / "backend", .filesDir = kContent / "cdn"}};

@@ -73,6 +73,14 @@ public:
     std::vector<std::vector<WaterfallEntry>> received;  // one list per SetWaterfallsData call
 };
 
+// The records `server` kept in `collection`, in order, as JSON.
+inline std::vector<nlohmann::json> Rows(Backend::Server& server, std::string_view collection) {
+    std::vector<nlohmann::json> rows;
+    for (const auto& text : server.Records().All(std::string(collection)))
+        rows.push_back(nlohmann::json::parse(text));
+    return rows;
+}
+
 // What the test's platform answers as the advertising identifier.
 inline constexpr const char* kIdentifier = "3f9c2a71-5d4e-4b8a-9e06-c17b2d84f5a3";
 
@@ -96,12 +104,8 @@ protected:
     AdControllerLookup Lookup() {
         return [this](AdUnit unit) -> IAdUnitController& { return controllers_[unit]; };
     }
-    // The bodies the backend kept in `collection`, in order.
     std::vector<nlohmann::json> Rows(std::string_view collection) {
-        std::vector<nlohmann::json> rows;
-        for (const auto& text : harness_.Backend().Records().All(std::string(collection)))
-            rows.push_back(nlohmann::json::parse(text));
-        return rows;
+        return Testing::Rows(harness_.Backend(), collection);
     }
     // Steps frames until `done`; while a transfer is in flight each frame first waits for its
     // answer, so that network time costs no stepped time. Answers the stepped real time at which
