@@ -65,6 +65,16 @@ protected:
     }
     bool Step(const std::function<bool()>& done) { return harness_.StepUntilDone(done, 1200, 20); }
     CrossPromoService& Service() { return *Core::GetService<CrossPromoService>(); }
+    // What went on, for a failure's message: the web views' journal and every warning and error.
+    std::string WhatHappened() {
+        std::string text = "web views:";
+        for (const auto& line : views_->Journal()) text += "\n  " + line;
+        for (const auto& request : server_.RequestLog())
+            text += "\nserved: " + request.method + " " + request.path + " " + std::to_string(request.status);
+        for (const auto type : {Tessel::LogType::Warning, Tessel::LogType::Error})
+            for (const auto& message : log_.Messages(type)) text += "\nlog: " + message;
+        return text;
+    }
     std::vector<json> Rows(std::string_view collection) { return Testing::Rows(server_, collection); }
 
     Tessel::Testing::TempFolder folder_;
@@ -90,28 +100,36 @@ TEST_F(EndToEnd, AHouseInterstitialIsQueuedShownReportedAndClickedThrough) {
     // Shown: the display goes to the ad's tracking address.
     auto first = Service().GetAd<Interstitial>();
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->CurrentlyDisplayedAdInfo().promotedAppId, "com.vantorq.skyhop");
     bool shown = false, hidden = false;
     first->Shown.Subscribe([&] { shown = true; });
     first->Hidden.Subscribe([&] { hidden = true; });
     first->Show();
-    ASSERT_TRUE(Step([&] { return shown && !server_.RequestsTo("/track/impression").empty(); }));
+    ASSERT_TRUE(Step([&] { return shown && !server_.RequestsTo("/track/impression").empty(); }))
+        << WhatHappened();
     ASSERT_TRUE(views_->FullScreenAd().has_value());
     views_->CloseFullScreen();
     ASSERT_TRUE(Step([&] { return hidden; }));
 
-    // The next ad of the queue has no tracking address: its display is a display event.
-    ASSERT_TRUE(Step([&] { return Service().IsAdAvailable(AdUnit::Interstitial); }));
+    // The next ad of the queue has no tracking address: its display is a display event. Asked for
+    // once its creatives are in (before, the queue offers the ad that is ready).
+    ASSERT_TRUE(Step([&] {
+        return !server_.RequestsTo("/files/crosspromo/orbitfarm/video.mp4").empty() &&
+               Service().AssetsDownloadManager().ActiveDownloads() == 0;
+    })) << WhatHappened();
     auto second = Service().GetAd<Interstitial>();
     ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->CurrentlyDisplayedAdInfo().promotedAppId, "com.vantorq.orbitfarm");
     bool secondShown = false, clicked = false;
     second->Shown.Subscribe([&] { secondShown = true; });
     second->Clicked.Subscribe([&] { clicked = true; });
     second->Show();
-    ASSERT_TRUE(Step([&] { return secondShown && !Rows(Backend::DisplayEventCollection).empty(); }));
+    ASSERT_TRUE(Step([&] { return secondShown && !Rows(Backend::DisplayEventCollection).empty(); }))
+        << WhatHappened();
 
     // A tap is a click-through: the click address redirects to the store page, opened in the store.
     views_->TapFullScreen();
-    ASSERT_TRUE(Step([&] { return clicked; }));
+    ASSERT_TRUE(Step([&] { return clicked; })) << WhatHappened();
     EXPECT_EQ(Platform::UrlOpener::Journal(),
               std::vector<std::string>{"market://details?id=com.vantorq.orbitfarm"});
 
