@@ -104,6 +104,9 @@ struct EndRule {
     bool loops;
     bool hides;
 };
+void PrintTo(const EndRule& rule, std::ostream* out) {
+    *out << (rule.loops ? "loops" : "hides");
+}
 
 class EmbeddedSquareEndRules : public EmbeddedSquares, public ::testing::WithParamInterface<EndRule> {};
 
@@ -165,6 +168,9 @@ struct ClickRule {
     const char* playingAfter;
     bool hides;
 };
+void PrintTo(const ClickRule& rule, std::ostream* out) {
+    *out << "behaviour " << static_cast<int>(rule.behaviour);
+}
 
 class EmbeddedSquareClickRules : public EmbeddedSquares, public ::testing::WithParamInterface<ClickRule> {};
 
