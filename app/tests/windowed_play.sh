@@ -14,23 +14,10 @@
 set -euo pipefail
 
 tossline=$1
-for tool in Xvfb xdotool jq; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/../../testing/xvfb-session.sh"
+need_tools Xvfb xdotool jq
 
-work=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-finish() {
-  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+begin_session
 
 fail() {
   echo "FAIL: $*"
@@ -38,18 +25,6 @@ fail() {
   echo "--- game output (last lines)"
   tail -n 20 "$work/game.log" 2>/dev/null || true
   exit 1
-}
-
-# Polls `condition` (a shell command) every 0.2 s for up to `seconds`; false when it never held.
-wait_for() {
-  local seconds=$1
-  shift
-  local tries=$((seconds * 5))
-  for ((i = 0; i < tries; i++)); do
-    if eval "$@"; then return 0; fi
-    sleep 0.2
-  done
-  return 1
 }
 
 # A click at x, y in the window: no hold, the button goes down and up at once.
@@ -63,16 +38,12 @@ levels_reported() {
   [ -s "$work/report.json" ] && jq -e ".levels | length >= $1" "$work/report.json" >/dev/null 2>&1
 }
 
-# The server picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 20 '[ -s "$work/display" ]' || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" || fail "Xvfb did not start"
 
 # The test environment may ask SDL for its offscreen driver; this test needs the X server.
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$tossline" --window 540x960 --report "$work/report.json" --levels 2 --data-dir "$work/data" \
   >"$work/game.log" 2>&1 &
-game_pid=$!
+app_pid=$!
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tossline$' | head -n 1) ||
   fail "no window titled Tossline appeared"
@@ -93,7 +64,7 @@ click $((WIDTH / 2)) $((HEIGHT * 78 / 100))
 sleep 3
 xdotool key --window "$window" space
 wait_for 30 levels_reported 2 || fail "the second level did not end after the space bar"
-wait_for 10 '! kill -0 "$game_pid" 2>/dev/null' || fail "the game did not quit after two levels"
+wait_for 10 '! kill -0 "$app_pid" 2>/dev/null' || fail "the game did not quit after two levels"
 
 first=$(jq -c '.levels[0]' "$work/report.json")
 second=$(jq -c '.levels[1]' "$work/report.json")

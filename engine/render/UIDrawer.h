@@ -2,13 +2,11 @@
 // Draws the UI canvases of the loaded scenes over the scene, lowest sorting order first, each in
 // hierarchy order: an object's Image, then its RawImage, then its Text, then its children (a Button
 // shows as its Image and its label). Every rect is drawn where its screen corners are, so the rotation and
-// scale of its transforms show. An image's picture (Image::texture) is uploaded once while it is
-// shown and freed after the first frame that does not draw it.
+// scale of its transforms show.
 
 #include <SDL.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +21,6 @@ class GameObject;
 class Image;
 class RawImage;
 class RenderTexture;
-class Texture2D;
 
 class UIDrawer {
 public:
@@ -57,21 +54,12 @@ private:
         std::uint64_t updateCount = 0;
     };
     std::unordered_map<const RenderTexture*, Uploaded> uploads_;
-    void DrawPicture(SDL_Renderer* renderer, const Image& image, const Placement& at);
-
-    // A picture on the GPU side, kept while the Texture2D it was made from lives and is drawn.
-    struct UploadedPicture {
-        std::weak_ptr<const Texture2D> source;
-        SDL_Texture* texture = nullptr;
-        bool used = true;
-    };
 
     TextDrawer& text_;
     TriangleBatch batch_;
     std::vector<Vector2> outline_;    // an image's outline in its local space, reused
     std::vector<SDL_FPoint> points_;  // the same on screen
     std::vector<const Canvas*> canvases_;
-    std::map<const Texture2D*, UploadedPicture> pictures_;
 };
 
 }  // namespace Tessel
