@@ -9,6 +9,7 @@
 
 #include "app/ServerSetup.h"
 #include "backend/Collectors.h"
+#include "backend/QueueServer.h"
 #include "backend/Server.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     cli.add_option("--files", filesDir, "Folder served under /files/")->check(CLI::ExistingDirectory);
     std::filesystem::path contentDir = TOSSLINE_CONTENT_DIR;
     cli.add_option("--content-dir", contentDir,
-                   "The game's shipped content, whose SDK configuration holds the subscription key")
+                   "The game's shipped content: the SDK configuration holding the subscription key, the "
+                   "queue server's house ads")
         ->check(CLI::ExistingDirectory);
     CLI11_PARSE(cli, argc, argv);
 
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
                                               << ' ' << entry.bytes << " bytes" << std::endl;
                                 }});
         Backend::AddCollectors(server, {.subscriptionKey = App::ShippedSubscriptionKey(contentDir)});
+        Backend::AddQueueServer(server, {.houseAdsFile = App::ShippedHouseAds(contentDir)});
         server.Start();
         {
             std::lock_guard lock(output);

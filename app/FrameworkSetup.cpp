@@ -3,6 +3,8 @@
 #include "framework/core/Application.h"
 #include "framework/core/ScriptletHost.h"
 #include "framework/core/ThreadUtility.h"
+#include "framework/crosspromo-quay/QuayConfigNode.h"
+#include "framework/crosspromo-quay/QuayTypes.h"
 #include "framework/crosspromo/CrossPromoService.h"
 #include "framework/logger/configuration/LoggerConfigurationTypes.h"
 #include "framework/logger/configuration/LoggerConfiguratorOutputLoader.h"
@@ -14,6 +16,20 @@
 #include "sdk/core/FirebaseMessagingService.h"
 
 namespace App {
+namespace {
+
+// The queue server and the banner host page are the ones of the server the game talks to (--server,
+// or the embedded development backend), unless the "CrossPromo.Quay" node names its own.
+void PointQueueServerAtTheGamesServer(const std::string& serverUrl) {
+    using Holmvane::CrossPromo::Quay::QuayConfigNode;
+    auto node = Holmvane::Core::Config().GetDeserializedPropertyTree<QuayConfigNode>(QuayConfigNode::Key);
+    if (!node) return;
+    if (node->serviceUrl.empty()) node->serviceUrl = serverUrl + "/";
+    if (node->bannerHtmlContainer.empty())
+        node->bannerHtmlContainer = serverUrl + "/files/crosspromo/banner.html";
+}
+
+}  // namespace
 
 Framework SetUpFramework(const RunContext& context) {
     Holmvane::Utility::ThreadUtility::SetMainThreadId();
@@ -31,6 +47,8 @@ Framework SetUpFramework(const RunContext& context) {
     Holmvane::Privacy::SystemLocaleProvider::Initialize();
     Holmvane::Privacy::RegisterTypes(Holmvane::Core::Types());
     Holmvane::CrossPromo::RegisterTypes(Holmvane::Core::Types());
+    Holmvane::CrossPromo::Quay::RegisterTypes(Holmvane::Core::Types());
+    PointQueueServerAtTheGamesServer(context.serverUrl);
     core->Register<Holmvane::ScriptletHost>();
     core->Register<Holmvane::FilteredLogger::ILoggerConfiguratorService,
                    Holmvane::FilteredLogger::LoggerConfiguratorService>();

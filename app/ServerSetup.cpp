@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "backend/Collectors.h"
+#include "backend/QueueServer.h"
 #include "engine/DebugLog.h"
 #include "sdk/analytics/SubscriptionReporter.h"
 #include "sdk/core/Configuration.h"
@@ -34,6 +35,10 @@ std::string ShippedSubscriptionKey(const std::filesystem::path& contentDir) {
     return key == configuration.end() ? std::string() : key->second;
 }
 
+std::filesystem::path ShippedHouseAds(const std::filesystem::path& contentDir) {
+    return contentDir / "crosspromo" / "house-ads.json";
+}
+
 std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
                                                       const std::filesystem::path& dataDir,
                                                       const std::filesystem::path& contentDir) {
@@ -50,6 +55,7 @@ std::unique_ptr<Backend::Server> StartEmbeddedBackend(ServerOptions& options,
         server = std::make_unique<Backend::Server>(Backend::ServerOptions{.filesDir = contentDir / "cdn"});
     }
     Backend::AddCollectors(*server, {.subscriptionKey = ShippedSubscriptionKey(contentDir)});
+    Backend::AddQueueServer(*server, {.houseAdsFile = ShippedHouseAds(contentDir)});
     server->Start();
     options.url = server->BaseUrl();
     Tessel::Debug::Log("No --server given: the development backend listens on " + options.url);

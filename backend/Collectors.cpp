@@ -10,19 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/JsonBody.h"
+
 namespace Backend {
 
 namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-Response Ok() {
-    return Response::Json(R"({"status":"ok"})");
-}
-Response Refuse(const std::string& message, int status = 200) {
-    return Response::Json(json{{"status", "error"}, {"message", message}}.dump(), status);
-}
 
 std::string Base64Decode(std::string_view text) {
     if (text.empty() || text.size() % 4 != 0) throw std::runtime_error("\"data\" is not Base64 text");
@@ -39,23 +34,7 @@ std::string Base64Decode(std::string_view text) {
 }
 
 Response RefuseReport(const std::string& message) {
-    return Refuse(message, 400);
-}
-
-// The body as a JSON object whose `fields` are texts; otherwise what is wrong with it.
-std::variant<json, std::string> ReadObject(const std::string& body,
-                                           std::initializer_list<const char*> fields) {
-    json object;
-    try {
-        object = json::parse(body);
-    } catch (const json::exception& error) {
-        return std::string("the body is not JSON: ") + error.what();
-    }
-    if (!object.is_object()) return std::string("the body is not a JSON object");
-    for (const char* field : fields)
-        if (!object.contains(field) || !object[field].is_string())
-            return std::string("field \"") + field + "\" is missing or not text";
-    return object;
+    return ErrorAnswer(message, 400);
 }
 
 // What the impression collector has kept, for its duplicate check: each record's text without its
@@ -73,13 +52,13 @@ std::string ImpressionContent(json record) {
 Response CollectImpression(RecordStore& records, ImpressionsSeen& seen, const Request& request) {
     auto read = ReadObject(
         request.body, {"ad_mediation", "app_id", "server_version", "event_timestamp", "request_timestamp"});
-    if (auto* problem = std::get_if<std::string>(&read)) return Refuse(*problem);
+    if (auto* problem = std::get_if<std::string>(&read)) return ErrorAnswer(*problem);
     const json& record = std::get<json>(read);
 
     std::lock_guard lock(seen.mutex);
-    if (!seen.contents.insert(ImpressionContent(record)).second) return Ok();
+    if (!seen.contents.insert(ImpressionContent(record)).second) return OkAnswer();
     records.Add(std::string(ImpressionCollection), json{{"path", request.path}, {"record", record}}.dump());
-    return Ok();
+    return OkAnswer();
 }
 
 Response CollectSubscription(RecordStore& records, const std::string& key, const Request& request) {
@@ -110,7 +89,7 @@ Response CollectSubscription(RecordStore& records, const std::string& key, const
 
     records.Add(std::string(SubscriptionCollection),
                 ordered_json{{"app_id", body["app_id"]}, {"record", record}}.dump());
-    return Ok();
+    return OkAnswer();
 }
 
 }  // namespace

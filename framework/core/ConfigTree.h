@@ -13,7 +13,8 @@
 //     };
 //
 // A field of the wrong type is one error naming the file, the key and the field; the node is then
-// absent, never half-filled. Main thread only.
+// absent, never half-filled. A node with a `bool UpgradeVersion()` has it called after every read,
+// to bring values written by an older version up to date. Main thread only.
 
 #include <filesystem>
 #include <functional>
@@ -211,6 +212,8 @@ private:
         try {
             ConfigReader reader(entry.value, entry.file.filename().string(), key);
             reader.ReadInto(node);
+            // A versioned node brings values written by an older version up to date.
+            if constexpr (requires { node.UpgradeVersion(); }) node.UpgradeVersion();
             return true;
         } catch (const ConfigError& error) {
             LogError(error.what());
