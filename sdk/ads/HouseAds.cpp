@@ -1,0 +1,47 @@
+#include "sdk/ads/HouseAds.h"
+
+#include <cctype>
+#include <charconv>
+#include <string>
+
+#include "framework/core/TextUtility.h"
+
+namespace ZK {
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+template <class Number>
+std::optional<Number> ParseWhole(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    // from_chars takes a minus but no plus; a second sign is refused with any other stray character.
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<int> ParseDecimalInteger(std::string_view text) {
+    return ParseWhole<int>(Trimmed(text));
+}
+
+std::optional<float> ParseCultureNumber(std::string_view text, std::string_view culture) {
+    std::string invariant(Trimmed(text));
+    const std::string separator = Holmvane::Utility::TextUtility::DecimalSeparator(culture);
+    if (separator != ".") {
+        // A "." is no decimal point in this culture: refused rather than read as a different number.
+        if (invariant.find('.') != std::string::npos) return std::nullopt;
+        if (const auto at = invariant.find(separator); at != std::string::npos)
+            invariant.replace(at, separator.size(), ".");
+    }
+    return ParseWhole<float>(invariant);
+}
+
+}  // namespace ZK
