@@ -28,6 +28,18 @@ std::optional<Number> ParseWhole(std::string_view text) {
 
 }  // namespace
 
+const char* ToString(AdTurn turn) {
+    switch (turn) {
+        case AdTurn::Provider:
+            return "provider";
+        case AdTurn::House:
+            return "house";
+        case AdTurn::None:
+            break;
+    }
+    return "none";
+}
+
 std::optional<int> ParseDecimalInteger(std::string_view text) {
     return ParseWhole<int>(Trimmed(text));
 }

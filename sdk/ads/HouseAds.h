@@ -16,6 +16,10 @@ namespace ZK {
 using HouseAdSource =
     std::function<std::shared_ptr<Holmvane::CrossPromo::IAd>(Holmvane::CrossPromo::AdUnit unit)>;
 
+// Who served a show request: the ads provider, a house ad, or nobody (the request failed).
+enum class AdTurn { None, Provider, House };
+const char* ToString(AdTurn turn);
+
 // A decimal integer with optional surrounding blanks and sign ("3", " -1 "); nothing for any other
 // text or a number outside int.
 std::optional<int> ParseDecimalInteger(std::string_view text);

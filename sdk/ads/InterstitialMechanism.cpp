@@ -59,15 +59,18 @@ void InterstitialMechanism::ShowInterstitial(std::string_view placement) {
     if (houseTurn && IsCpInterstitalReady()) return ShowCpInterstitial();
     if (auto* provider = provider_.Get(); provider && provider->IsInterstitialReady(placement)) {
         ++normalAdsCounter_;
+        lastTurn_ = AdTurn::Provider;
         provider->ShowAdWithLocation(placement);
         return;
     }
     if (cpInterstitialInterval_ >= 0 && IsCpInterstitalReady()) return ShowCpInterstitial();
+    lastTurn_ = AdTurn::None;
     StartCoroutine(FailAtEndOfFrame());
 }
 
 void InterstitialMechanism::ShowCpInterstitial() {
     normalAdsCounter_ = 0;
+    lastTurn_ = AdTurn::House;
     // Show may answer at once; the handle is kept alive through its own events.
     auto ad = cpInterstitial_;
     ad->Show();
@@ -82,9 +85,20 @@ void InterstitialMechanism::LoadCpInterstitial() {
     cpClicked_ = cpInterstitial_->Clicked += [this] { InterstitialClickEvent(); };
     cpShown_ = cpInterstitial_->Shown += [this] { OnCpShown(); };
     const std::weak_ptr<Holmvane::CrossPromo::IAd> shown = cpInterstitial_;
-    cpHidden_ = cpInterstitial_->Hidden += [this, shown] { StartCoroutine(CloseCpAtEndOfFrame(shown)); };
-    cpShowFailed_ = cpInterstitial_->ShowFailed +=
-        [this, shown] { StartCoroutine(FailCpAtEndOfFrame(shown)); };
+    cpHidden_ = cpInterstitial_->Hidden += [this, shown] {
+        if (TakeOutcome(shown)) StartCoroutine(CloseCpAtEndOfFrame(shown));
+    };
+    cpShowFailed_ = cpInterstitial_->ShowFailed += [this, shown] {
+        if (TakeOutcome(shown)) StartCoroutine(FailCpAtEndOfFrame(shown));
+    };
+}
+
+// A show has one outcome: the first close or failure detaches both, so a second one is not heard.
+bool InterstitialMechanism::TakeOutcome(const std::weak_ptr<Holmvane::CrossPromo::IAd>& shown) {
+    auto ad = shown.lock();
+    if (!ad || !ad->Hidden.Unsubscribe(cpHidden_)) return false;
+    ad->ShowFailed -= cpShowFailed_;
+    return true;
 }
 
 void InterstitialMechanism::DestroyCpInterstitial() {

@@ -45,12 +45,15 @@ public:
     int CpInterstitialInterval() const { return cpInterstitialInterval_; }
     int NormalAdsCounter() const { return normalAdsCounter_; }
     bool HoldsCpInterstitial() const { return cpInterstitial_ != nullptr; }
+    // Who the last ShowInterstitial went to.
+    AdTurn LastTurn() const { return lastTurn_; }
 
     void OnDestroy() override;
 
 private:
     void ShowCpInterstitial();
     void OnCpShown();
+    bool TakeOutcome(const std::weak_ptr<Holmvane::CrossPromo::IAd>& shown);
     Tessel::Routine FailAtEndOfFrame();
     // The ad that closed or failed is dropped at the end of the frame, unless another replaced it.
     void DropCpInterstitial(const std::weak_ptr<Holmvane::CrossPromo::IAd>& ad);
@@ -63,6 +66,7 @@ private:
     std::shared_ptr<Holmvane::CrossPromo::IAd> cpInterstitial_;
     Tessel::EventToken cpClicked_, cpShown_, cpHidden_, cpShowFailed_;
     std::string lastPlacement_;
+    AdTurn lastTurn_ = AdTurn::None;
     bool showBannerAgain_ = false;
     AdsProviderRef provider_;
     Tessel::EventToken endOfAd_, clicked_, displayed_, failed_;
