@@ -3,6 +3,7 @@
 #include "framework/core/Application.h"
 #include "framework/core/ScriptletHost.h"
 #include "framework/core/ThreadUtility.h"
+#include "framework/crosspromo/CrossPromoService.h"
 #include "framework/logger/configuration/LoggerConfigurationTypes.h"
 #include "framework/logger/configuration/LoggerConfiguratorOutputLoader.h"
 #include "framework/logger/configuration/LoggerConfiguratorService.h"
@@ -28,6 +29,7 @@ Framework SetUpFramework(const RunContext& context) {
     Holmvane::FilteredLogger::LoggerConfiguratorOutputLoader::LoadAfterCoreStarted();
     Holmvane::Privacy::SystemLocaleProvider::Initialize();
     Holmvane::Privacy::RegisterTypes(Holmvane::Core::Types());
+    Holmvane::CrossPromo::RegisterTypes(Holmvane::Core::Types());
     core->Register<Holmvane::ScriptletHost>();
     core->Register<Holmvane::FilteredLogger::ILoggerConfiguratorService,
                    Holmvane::FilteredLogger::LoggerConfiguratorService>();
@@ -35,6 +37,8 @@ Framework SetUpFramework(const RunContext& context) {
     // The SDK's crash reporting is a framework service too.
     core->Register<ZK::IFirebaseCrashlyticsService, ZK::FirebaseCrashlyticsService>();
     auto assets = std::make_unique<AssetsContent>(context, *core);
+    // House ads; their creatives are the assets service's temporary resources.
+    core->Register<Holmvane::CrossPromo::CrossPromoService>();
     // A failing service is logged by the core, naming it; the game runs on without it.
     core->InitializeAsync().Forget();
     return Framework{std::move(assets), std::move(core)};

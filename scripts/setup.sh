@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libcli11-dev libssl-dev libcurl4-openssl-dev libplist-dev
   libbullet-dev libtweeny-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libstb-dev libicu-dev
   libcpp-httplib-dev libspdlog-dev libfmt-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth xdotool jq openssl
   clang-16 libclang-rt-16-dev
 )

@@ -49,6 +49,9 @@ bool AssetsDownloadManager::IsQueued(const std::string& assetUrl) const {
 }
 
 void AssetsDownloadManager::StopAllDownloads() {
+    std::lock_guard lock(requestLock_);
+    // Forgotten, not only dequeued: a later request for the address starts it afresh.
+    for (const auto& request : queue_.Snapshot()) requests_.erase(request->remoteUrl);
     queue_.Clear();
 }
 

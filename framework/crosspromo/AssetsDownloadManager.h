@@ -52,8 +52,8 @@ public:
                             const std::shared_ptr<AdData>& element, int priority);
     // True while a request for exactly this address waits for a transfer slot.
     bool IsQueued(const std::string& assetUrl) const;
-    // Drops every waiting request (they stay registered and are not queued again); transfers already
-    // started still deliver.
+    // Drops every waiting request and forgets it, so that a later request for its address queues it
+    // again; transfers already started still deliver.
     void StopAllDownloads();
 
     int MaximumActiveDownloads() const;

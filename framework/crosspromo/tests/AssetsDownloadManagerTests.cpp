@@ -173,11 +173,15 @@ TEST_F(AssetsDownloads, StopDropsTheWaitingAndLetsTheRunningDeliver) {
     StepUntilIdle();
 
     EXPECT_TRUE(running->IsReady());
-    manager_.QueueAssetDownload(Url("b.png"), true, waiting, 2);  // registered, never queued again
-    EXPECT_FALSE(manager_.IsQueued(Url("b.png")));
-    EXPECT_EQ(manager_.ActiveDownloads(), 0);
+    EXPECT_FALSE(waiting->IsReady());
     EXPECT_EQ(downloader_.started, std::vector<std::string>{"a.png"});
     EXPECT_EQ(TransfersOf("b.png") + TransfersOf("c.png"), 0);
+
+    // A request that never started was forgotten: asking again fetches it.
+    manager_.QueueAssetDownload(Url("b.png"), true, waiting, 2);
+    StepUntilIdle();
+    EXPECT_TRUE(waiting->IsReady());
+    EXPECT_EQ(TransfersOf("b.png"), 1);
 }
 
 TEST_F(AssetsDownloads, DownloadsThatReportAtOnceFreeTheirSlotsWithinTheCall) {
