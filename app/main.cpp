@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/AdsSetup.h"
 #include "app/AppModules.h"
 #include "app/FrameworkSetup.h"
 #include "app/GameSetup.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk();
         context.reportSections->Provide("sdk", App::SdkReportSection);
+        const auto ads = App::SetUpAds(context);
         const auto finishRendering = App::SetUpRendering(context, renderOptions);
         App::SetUpGame(context, gameOptions);
 

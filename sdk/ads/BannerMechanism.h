@@ -64,7 +64,7 @@ private:
 
     static inline Tessel::Ref<BannerMechanism> instance_;
 
-    HouseAdSource houseAds_;
+    HouseAdSource houseAds_ = CrossPromoHouseAds();
     bool bannerOnScreen_ = false;
     bool bannerShouldBeShowed_ = false;
     int count_ = 0;

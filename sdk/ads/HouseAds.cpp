@@ -4,7 +4,9 @@
 #include <charconv>
 #include <string>
 
+#include "framework/core/Core.h"
 #include "framework/core/TextUtility.h"
+#include "framework/crosspromo/CrossPromoService.h"
 
 namespace ZK {
 namespace {
@@ -27,6 +29,13 @@ std::optional<Number> ParseWhole(std::string_view text) {
 }
 
 }  // namespace
+
+HouseAdSource CrossPromoHouseAds() {
+    return [](Holmvane::CrossPromo::AdUnit unit) -> std::shared_ptr<Holmvane::CrossPromo::IAd> {
+        auto* service = Holmvane::Core::GetService<Holmvane::CrossPromo::CrossPromoService>();
+        return service ? service->GetAd(unit) : nullptr;
+    };
+}
 
 const char* ToString(AdTurn turn) {
     switch (turn) {

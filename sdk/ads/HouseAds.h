@@ -16,6 +16,10 @@ namespace ZK {
 using HouseAdSource =
     std::function<std::shared_ptr<Holmvane::CrossPromo::IAd>(Holmvane::CrossPromo::AdUnit unit)>;
 
+// The cross-promotion service's next ad of the unit, looked up in the framework core at each call;
+// no house ad when the service is not registered (or not initialised).
+HouseAdSource CrossPromoHouseAds();
+
 // Who served a show request: the ads provider, a house ad, or nobody (the request failed).
 enum class AdTurn { None, Provider, House };
 const char* ToString(AdTurn turn);

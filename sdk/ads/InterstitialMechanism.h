@@ -60,7 +60,7 @@ private:
     Tessel::Routine CloseCpAtEndOfFrame(std::weak_ptr<Holmvane::CrossPromo::IAd> ad);
     Tessel::Routine FailCpAtEndOfFrame(std::weak_ptr<Holmvane::CrossPromo::IAd> ad);
 
-    HouseAdSource houseAds_;
+    HouseAdSource houseAds_ = CrossPromoHouseAds();
     int normalAdsCounter_ = 0;
     int cpInterstitialInterval_ = -1;
     std::shared_ptr<Holmvane::CrossPromo::IAd> cpInterstitial_;

@@ -289,6 +289,7 @@ void ZKSDK::ResetStaticState() {
     Components() = ZKSDKComponents::Defaults();
     ConversionReporter::ResetStaticState();
     WhitelistMechanism::ResetStaticState();
+    FirebaseBinding::EventLogged.Clear();
     for (auto* event :
          {&VideoSuccessEvent, &VideoFailEvent, &VideoCancelEvent, &VideoDisplayEvent, &VideoClickEvent,
           &InterstitialCloseEvent, &InterstitialDisplayEvent, &InterstitialClickEvent, &InterstitialFailEvent,
