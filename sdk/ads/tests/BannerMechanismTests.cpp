@@ -153,6 +153,50 @@ TEST_F(BannerTest, TheHouseBannerRelaysItsDisplayToTheFacade) {
     EXPECT_EQ(displays.Count(), 1);
 }
 
+// A ready full-screen ad shown through the facade takes the banner away; each of its outcomes brings
+// the banner back, unless the game gave it up meanwhile.
+struct FullscreenCase {
+    const char* name;
+    bool rewarded;
+    Tessel::Event<>* outcome;
+    bool hiddenMeanwhile;
+};
+
+class BannerAroundFullscreenAds : public BannerTest, public ::testing::WithParamInterface<FullscreenCase> {};
+
+TEST_P(BannerAroundFullscreenAds, StepsAsideAndComesBackWhenStillWanted) {
+    const FullscreenCase& c = GetParam();
+    StartMechanisms({});
+    ZKSDK::ShowBanner();
+    TakeJournal();
+    if (c.rewarded)
+        ZKSDK::ShowRewarded("double_coins");
+    else
+        ZKSDK::ShowInterstitial("level_end");
+    EXPECT_FALSE(BannerMechanism::BannerOnScreen());
+    EXPECT_EQ(TakeJournal().front(), "provider.HideBanner");
+    ZKSDK::ShowBanner();  // asked for while the ad is up: nothing
+    EXPECT_FALSE(BannerMechanism::BannerOnScreen());
+    if (c.hiddenMeanwhile) ZKSDK::HideBanner();
+    TakeJournal();
+    c.outcome->Raise();
+    const auto calls = TakeJournal();
+    EXPECT_EQ(BannerMechanism::BannerOnScreen(), !c.hiddenMeanwhile);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "provider.ShowBanner"), c.hiddenMeanwhile ? 0 : 1);
+    EXPECT_FALSE(Banner().InterstitialOnScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, BannerAroundFullscreenAds,
+    ::testing::Values(FullscreenCase{"InterstitialClosed", false, &ZKSDK::InterstitialCloseEvent, false},
+                      FullscreenCase{"InterstitialFailed", false, &ZKSDK::InterstitialFailEvent, false},
+                      FullscreenCase{"VideoRewarded", true, &ZKSDK::VideoSuccessEvent, false},
+                      FullscreenCase{"VideoCanceled", true, &ZKSDK::VideoCancelEvent, false},
+                      FullscreenCase{"VideoFailed", true, &ZKSDK::VideoFailEvent, false},
+                      FullscreenCase{"HiddenByTheGameMeanwhile", false, &ZKSDK::InterstitialCloseEvent,
+                                     true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A show asked for before the provider exists waits for it however long, then goes the normal way
 // if the banner is still wanted and no full-screen ad is up.
 struct QueueCase {

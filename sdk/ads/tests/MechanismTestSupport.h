@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "framework/crosspromo/Rewarded.h"
+#include "platform/bridge/JavaClassRegistry.h"
+#include "platform/bridge/RecordingJavaClass.h"
 #include "sdk/ads/BannerMechanism.h"
 #include "sdk/ads/InterstitialMechanism.h"
+#include "sdk/ads/RewardedMechanism.h"
 #include "sdk/core/tests/FacadeTestSupport.h"
 
 namespace ZK::Testing {
@@ -56,16 +60,25 @@ private:
     std::string name_;
 };
 
-// The house ads on offer, per unit; every fetch that finds one hands out a new handle.
+// The house ads on offer, per unit; every fetch that finds one hands out a new handle: a real
+// rewarded handle for the rewarded unit (its native view is the fixture's recording class), a
+// TestHouseAd for the others.
 struct HouseAdStock {
     std::map<AdUnit, bool> available;
     std::map<AdUnit, int> asked;
     std::vector<std::shared_ptr<TestHouseAd>> served;
+    std::vector<std::shared_ptr<Holmvane::CrossPromo::Rewarded>> rewarded;
 
     HouseAdSource Source() {
         return [this](AdUnit unit) -> std::shared_ptr<Holmvane::CrossPromo::IAd> {
             ++asked[unit];
             if (!available[unit]) return nullptr;
+            if (unit == AdUnit::Rewarded) {
+                rewarded.push_back(std::make_shared<Holmvane::CrossPromo::Rewarded>(
+                    "rewarded#" + std::to_string(rewarded.size() + 1), "host.html", "video.mp4",
+                    Holmvane::CrossPromo::DisplayedAdInfo{}));
+                return rewarded.back();
+            }
             auto ad = std::make_shared<TestHouseAd>(std::string(UnitName(unit)) + "#" +
                                                     std::to_string(served.size() + 1));
             served.push_back(ad);
@@ -73,6 +86,9 @@ struct HouseAdStock {
         };
     }
     std::shared_ptr<TestHouseAd> Last() const { return served.empty() ? nullptr : served.back(); }
+    std::shared_ptr<Holmvane::CrossPromo::Rewarded> LastRewarded() const {
+        return rewarded.empty() ? nullptr : rewarded.back();
+    }
 };
 
 // An ads provider whose readiness the test sets and whose events the test raises.
@@ -105,6 +121,16 @@ protected:
             mechanism.SetHouseAds(stock_.Source());
             return &mechanism;
         };
+        components_.rewardedMechanism = [this](Tessel::GameObject& child) {
+            auto& mechanism = child.AddComponent<RewardedMechanism>();
+            mechanism.SetHouseAds(stock_.Source());
+            return &mechanism;
+        };
+        rewardedView_->On("ShowRewarded", [](const Platform::JavaArgs& args) -> Platform::JavaValue {
+            Journal::Add("house.Show(" +
+                         Platform::ArgumentAs<std::string>(args, 0, "WebViewRewarded", "ShowRewarded") + ")");
+            return {};
+        });
         components_.bannerMechanism = [this](Tessel::GameObject& child) {
             auto& mechanism = child.AddComponent<BannerMechanism>();
             mechanism.SetHouseAds(stock_.Source());
@@ -141,6 +167,9 @@ protected:
     InterstitialMechanism& Interstitial() {
         return *dynamic_cast<InterstitialMechanism*>(ZKSDK::Instance()->InterstitialMechanism());
     }
+    RewardedMechanism& Rewarded() {
+        return *dynamic_cast<RewardedMechanism*>(ZKSDK::Instance()->RewardedMechanism());
+    }
     BannerMechanism& Banner() {
         return *dynamic_cast<BannerMechanism*>(ZKSDK::Instance()->BannerMechanism());
     }
@@ -153,6 +182,9 @@ protected:
 
     HouseAdStock stock_;
     ScriptedProvider* provider_ = nullptr;
+    std::shared_ptr<Platform::RecordingJavaClass> rewardedView_ =
+        std::make_shared<Platform::RecordingJavaClass>(Holmvane::CrossPromo::Rewarded::kJavaClass);
+    Platform::ScopedJavaClass scopedRewardedView_{rewardedView_};
 };
 
 // Counts the raises of a facade event for the life of the counter.
