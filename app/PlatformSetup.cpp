@@ -1,17 +1,17 @@
 #include "app/PlatformSetup.h"
 
+#include "platform/AdOverlay.h"
 #include "platform/AnalyticsStandIn.h"
 #include "platform/AttributionStandIn.h"
 #include "platform/DesktopJavaClasses.h"
 #include "platform/DeviceUtilsStandIn.h"
-#include "platform/MediationPluginStandIn.h"
 #include "platform/PlatformSettingsStandIns.h"
 #include "platform/PrivacyPopupStandIn.h"
 #include "platform/RemoteConfigStandIn.h"
 
 namespace App {
 
-void RegisterPlatformStandIns(const RunContext& context) {
+AdStandIns RegisterPlatformStandIns(const RunContext& context) {
     const auto& options = context.engine.Options();
     Platform::RegisterDesktopJavaClasses(context.profile);
     Platform::RegisterRemoteConfigStandIn(context.profile, options.contentPath);
@@ -20,7 +20,14 @@ void RegisterPlatformStandIns(const RunContext& context) {
     Platform::RegisterAttributionStandIn(context.profile);
     Platform::RegisterPrivacyPopupStandIn(context.profile);
     Platform::RegisterPlatformSettingsStandIns(context.profile);
-    Platform::RegisterMediationPluginStandIn(context.profile);
+    return {Platform::RegisterMediationPluginStandIn(context.profile),
+            Platform::RegisterWebViewStandIns(context.profile)};
+}
+
+void DrawAdsInWindow(const RunContext& context, const AdStandIns& standIns) {
+    Platform::AdOverlay& overlay = Platform::AdOverlay::Create(context.engine);
+    standIns.mediation->SetOverlay(overlay);
+    standIns.webViews->SetOverlay(overlay);
 }
 
 }  // namespace App

@@ -84,12 +84,13 @@ int main(int argc, char** argv) {
         if (headless) engine.AddSystem<Tessel::QuitOnSignal>();
         App::RunContext context{engine, profile, headless, serverOptions.url};
         ZK::AnalyticsServer::SetBaseUrl(context.serverUrl);
-        App::RegisterPlatformStandIns(context);
+        const App::AdStandIns adStandIns = App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk();
         context.reportSections->Provide("sdk", App::SdkReportSection);
         const auto ads = App::SetUpAds(context);
         const auto finishRendering = App::SetUpRendering(context, renderOptions);
+        if (!headless) App::DrawAdsInWindow(context, adStandIns);
         App::SetUpGame(context, gameOptions);
 
         if (engine.SceneCount() == 0) engine.AddScene("Empty", [](Tessel::Scene&) {});

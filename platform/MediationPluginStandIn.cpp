@@ -111,6 +111,7 @@ JavaValue MediationPluginStandIn::CallStatic(std::string_view method, const Java
         auto& state = UnitOf(unit);
         state.visible = ArgumentAs<bool>(args, 1, JavaClassName, method);
         journal_.push_back((state.visible ? "banner visible " : "banner hidden ") + unit);
+        ShowBannerView(unit, state);
         return {};
     }
     if (method == "destroyBanner") {
@@ -119,6 +120,7 @@ JavaValue MediationPluginStandIn::CallStatic(std::string_view method, const Java
         state.loaded = state.visible = false;
         state.loadedAd.End();
         journal_.push_back("destroy banner " + unit);
+        ShowBannerView(unit, state);
         return {};
     }
     return JavaClassImpl::CallStatic(method, args);
@@ -160,6 +162,7 @@ Task<> MediationPluginStandIn::AnswerLoad(std::string unit, Kind kind, bool fill
     const Tessel::LifetimeToken ad = state.loadedAd.Renew();
     if (kind == Kind::Banner) {
         state.visible = true;  // a banner appears as it loads; the caller hides it when unwanted
+        ShowBannerView(unit, state);
         Send("BannerLoaded", Args({unit, 50}), "fill " + unit);
         Send("ImpressionTracked", Args({unit, {{"adunit_id", unit}, {"adunit_format", "Banner"}}}),
              "impression " + unit);
@@ -175,6 +178,7 @@ Task<> MediationPluginStandIn::Expire(std::string unit, Kind kind, double second
     auto& state = UnitOf(unit);
     state.loaded = false;
     state.loadedAd.End();
+    if (kind == Kind::Banner) ShowBannerView(unit, state);  // an expired banner leaves the strip
     if (kind != Kind::Banner)
         Send(kind == Kind::Rewarded ? "RewardedExpired" : "InterstitialExpired", Args({unit}),
              "expire " + unit);
@@ -217,13 +221,48 @@ Task<> MediationPluginStandIn::Play(std::string unit, Kind kind, MediationUnitSe
          "impression " + unit +
              (settings.revenue ? " " + nlohmann::json(*settings.revenue).dump() : " no revenue"));
 
-    co_await Task<>::Later(settings.closeAfterSeconds, Clock::Realtime);
+    co_await UntilClosed(unit, kind, settings);
     const auto reward = [&] { Send("RewardedReceivedReward", Args({unit, "coins", 1}), "reward " + unit); };
     if (rewarded && settings.outcome == AdShowOutcome::RewardBeforeClose) reward();
     Send(prefix + (rewarded ? "Closed" : "Dismissed"), Args({unit}), "close " + unit);
     if (rewarded && settings.outcome == AdShowOutcome::RewardAfterClose) {
         co_await Task<>::Later(settings.rewardDelaySeconds, Clock::Realtime);
         reward();
+    }
+}
+
+Task<> MediationPluginStandIn::UntilClosed(const std::string& unit, Kind kind,
+                                           const MediationUnitSettings& settings) {
+    AdOverlay* overlay = overlay_.Get();
+    if (!overlay) return Task<>::Later(settings.closeAfterSeconds, Clock::Realtime);
+    const bool rewarded = kind == Kind::Rewarded;
+    Tessel::TaskCompletionSource<> closed;
+    FullScreenAd ad;
+    ad.creative.title = settings.network + "\n" + (rewarded ? "Rewarded Video" : "Interstitial");
+    ad.countdownSeconds = settings.closeAfterSeconds;
+    ad.countdownLabel = rewarded ? "Reward in" : "Close in";
+    ad.closableDuringCountdown = false;
+    if (!rewarded)
+        ad.onClick = lifetime_.Token().Guard(
+            [this, unit] { Send("InterstitialClicked", Args({unit}), "click " + unit); });
+    ad.onClose = [closed](bool) mutable { closed.TrySetResult(); };
+    // Another full-screen ad is up (a house ad): this one plays unseen and closes by itself.
+    if (!overlay->ShowFullScreen(std::move(ad)))
+        return Task<>::Later(settings.closeAfterSeconds, Clock::Realtime);
+    return closed.GetTask();
+}
+
+void MediationPluginStandIn::ShowBannerView(const std::string& unit, Unit& state) {
+    AdOverlay* overlay = overlay_.Get();
+    if (!overlay) return;
+    if (state.loaded && state.visible) {
+        AdCreative creative{nullptr, state.settings.network + " banner"};
+        state.bannerShowing = overlay->ShowBanner(std::move(creative), lifetime_.Token().Guard([this, unit] {
+            Send("BannerClicked", Args({unit}), "click " + unit);
+        }));
+    } else {
+        overlay->HideBanner(state.bannerShowing);
+        state.bannerShowing = 0;
     }
 }
 

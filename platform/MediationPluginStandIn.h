@@ -28,9 +28,12 @@
 //                                                                        RewardedFailedToPlay [unit, code]
 // Each ad unit fills a share of its requests (deterministically: with fill rate r, request n fills
 // when floor((n+1)r) > floor(nr)), answers after its load delay, expires a loaded ad after its expiry
-// time, shows a banner as it loads, and plays a shown ad to its outcome; nobody presses a close button on the
-// desktop, so a shown ad closes after closeAfterSeconds. Defaults for every unit come from the device
-// profile:
+// time, shows a banner as it loads, and plays a shown ad to its outcome. Without a window nobody presses a
+// close button, so a shown ad closes after closeAfterSeconds of real time. With an overlay (SetOverlay)
+// the ads are drawn over the game: a full-screen placeholder counting closeAfterSeconds down before
+// its close button appears, which the player presses to close it (a press elsewhere on an
+// interstitial sends InterstitialClicked), and a banner strip while a banner is loaded and visible (a
+// press on it sends BannerClicked). Defaults for every unit come from the device profile:
 //   "plugins": { "mediation": { "fillRate": 1, "loadDelaySeconds": 0.5, "expirySeconds": null,
 //     "closeAfterSeconds": 2, "revenue": 0.002, "failureCode": "NO_FILL", "network": "Simulated",
 //     "initializeDelaySeconds": 0.1 } }
@@ -46,7 +49,9 @@
 #include <vector>
 
 #include "engine/Lifetime.h"
+#include "engine/Object.h"
 #include "engine/Task.h"
+#include "platform/AdOverlay.h"
 #include "platform/DeviceProfile.h"
 #include "platform/bridge/JavaImpl.h"
 
@@ -97,6 +102,8 @@ public:
     const std::string& MediatedNetworksJson() const { return networksJson_; }
     std::optional<bool> Consent() const { return consent_; }
     bool IsBannerVisible(const std::string& unit) const;
+    // Draws the ads from now on in `overlay` (a null Ref: back to closing them by themselves).
+    void SetOverlay(Tessel::Ref<AdOverlay> overlay) { overlay_ = overlay; }
 
 private:
     enum class Kind { Interstitial, Rewarded, Banner };
@@ -107,6 +114,7 @@ private:
         bool loaded = false;
         bool visible = false;
         Tessel::Lifetime loadedAd;  // ends when the loaded ad is shown, expires or is destroyed
+        AdOverlay::Showing bannerShowing = 0;
     };
 
     Unit& UnitOf(const std::string& unit);
@@ -116,6 +124,10 @@ private:
     Tessel::Task<> Expire(std::string unit, Kind kind, double seconds, Tessel::LifetimeToken ad);
     Tessel::Task<> Play(std::string unit, Kind kind, MediationUnitSettings settings);
     Tessel::Task<> InitializeLater(std::string unit);
+    // Until the ad closes: the player's close in the overlay, or closeAfterSeconds without one.
+    Tessel::Task<> UntilClosed(const std::string& unit, Kind kind, const MediationUnitSettings& settings);
+    // The banner strip follows the unit's loaded and visible state.
+    void ShowBannerView(const std::string& unit, Unit& state);
     // Sends `method` with `args` at the start of the next frame; the journal gets `line` now.
     void Send(const std::string& method, const std::string& argsJson, std::string line);
 
@@ -125,6 +137,7 @@ private:
     std::string networksJson_;
     std::optional<bool> consent_;
     bool initialized_ = false;
+    Tessel::Ref<AdOverlay> overlay_;
     Tessel::Lifetime lifetime_;  // ends with the stand-in: nothing is answered afterwards
 };
 

@@ -2,10 +2,13 @@
 // Draws the UI canvases of the loaded scenes over the scene, lowest sorting order first, each in
 // hierarchy order: an object's Image, then its Text, then its children (a Button shows as its
 // Image and its label). Every rect is drawn where its screen corners are, so the rotation and
-// scale of its transforms show.
+// scale of its transforms show. An image's picture (Image::texture) is uploaded once while it is
+// shown and freed after the first frame that does not draw it.
 
 #include <SDL.h>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/render/Geometry.h"
@@ -16,10 +19,14 @@ namespace Tessel {
 class Canvas;
 class GameObject;
 class Image;
+class Texture2D;
 
 class UIDrawer {
 public:
     explicit UIDrawer(TextDrawer& text) : text_(text) {}
+    ~UIDrawer();
+    UIDrawer(const UIDrawer&) = delete;
+    UIDrawer& operator=(const UIDrawer&) = delete;
     void Draw(SDL_Renderer* renderer, int screenHeight);
 
 private:
@@ -34,12 +41,21 @@ private:
     };
     void DrawTree(SDL_Renderer* renderer, const GameObject& object, int screenHeight);
     void DrawImage(const Image& image, const Placement& at);
+    void DrawPicture(SDL_Renderer* renderer, const Image& image, const Placement& at);
+
+    // A picture on the GPU side, kept while the Texture2D it was made from lives and is drawn.
+    struct Uploaded {
+        std::weak_ptr<const Texture2D> source;
+        SDL_Texture* texture = nullptr;
+        bool used = true;
+    };
 
     TextDrawer& text_;
     TriangleBatch batch_;
     std::vector<Vector2> outline_;    // an image's outline in its local space, reused
     std::vector<SDL_FPoint> points_;  // the same on screen
     std::vector<const Canvas*> canvases_;
+    std::map<const Texture2D*, Uploaded> pictures_;
 };
 
 }  // namespace Tessel

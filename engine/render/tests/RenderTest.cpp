@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <numbers>
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/TestSupport.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/ShapeRenderer.h"
 #include "engine/quality/QualitySettings.h"
@@ -170,6 +172,34 @@ TEST_F(Render, AnImageFillsItsRectOverTheScene) {
     EXPECT_TRUE(IsGreen(frame.At(static_cast<int>(r.x) + 1, static_cast<int>(r.y) + 1)));
     EXPECT_TRUE(IsGreen(frame.At(static_cast<int>(r.xMax()) - 2, static_cast<int>(r.yMax()) - 2)));
     EXPECT_TRUE(IsReddish(frame.At(static_cast<int>(r.x) - 2, static_cast<int>(r.y) - 2)));
+}
+
+// A picture of `columns` one-pixel columns, encoded as PNG and decoded as a texture.
+std::shared_ptr<const Texture2D> Picture(const std::vector<Pixel>& columns,
+                                         const std::filesystem::path& file) {
+    FrameCapture encoded{static_cast<int>(columns.size()), 1, {}};
+    for (Pixel p : columns) encoded.rgba.insert(encoded.rgba.end(), {p.r, p.g, p.b, p.a});
+    EXPECT_TRUE(encoded.SavePng(file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    return Texture2D::LoadImage(bytes);
+}
+
+TEST_F(Render, AnImageWithAPictureShowsItStretchedOverItsRectAndLetsTheTransparentPartsThrough) {
+    auto& child = AddCanvasChild({0, 0}, {60, 20});
+    auto& image = child.AddComponent<Image>();
+    image.SetTexture(Picture({{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 0, 0}}, folder.path() / "p.png"));
+    image.SetCornerRadius(10);  // a picture ignores the rounded fill
+    const FrameCapture frame = Frame();
+    const Rect r = child.GetComponent<UIRect>()->screenRect();
+    const int y = static_cast<int>(r.center().y);
+    EXPECT_TRUE(IsReddish(frame.At(static_cast<int>(r.x) + 1, static_cast<int>(r.y) + 1)));
+    EXPECT_TRUE(IsGreen(frame.At(static_cast<int>(r.center().x), y)));
+    EXPECT_TRUE(IsBackground(frame.At(static_cast<int>(r.xMax()) - 3, y)));
+
+    image.SetTexture(nullptr);  // back to the plain fill, and the upload is let go
+    image.SetColor(Color::Green());
+    EXPECT_TRUE(IsGreen(Frame().At(static_cast<int>(r.xMax()) - 3, y)));
 }
 
 TEST_F(Render, AHalfTransparentImageBlendsWithWhatIsBehind) {
