@@ -3,6 +3,7 @@
 #include <sstream>
 #include <variant>
 
+#include "engine/DebugLog.h"
 #include "engine/Time.h"
 #include "sdk/ads/InterstitialMechanism.h"
 #include "sdk/ads/RewardedMechanism.h"
@@ -40,14 +41,10 @@ AdRequestLog::AdRequestLog() {
     const auto on = [this](Tessel::Event<>& event, std::function<void()> handler) {
         facade_.Add(event, std::move(handler));
     };
-    on(ZKSDK::InterstitialDisplayEvent, [this] {
-        if (auto* request = Open("interstitial")) request->displayed = true;
-    });
+    on(ZKSDK::InterstitialDisplayEvent, [this] { Displayed("interstitial"); });
     on(ZKSDK::InterstitialCloseEvent, [this] { End("interstitial", "closed"); });
     on(ZKSDK::InterstitialFailEvent, [this] { End("interstitial", "failed"); });
-    on(ZKSDK::VideoDisplayEvent, [this] {
-        if (auto* request = Open("rewarded")) request->displayed = true;
-    });
+    on(ZKSDK::VideoDisplayEvent, [this] { Displayed("rewarded"); });
     on(ZKSDK::VideoSuccessEvent, [this] { End("rewarded", "rewarded"); });
     on(ZKSDK::VideoCancelEvent, [this] { End("rewarded", "canceled"); });
     on(ZKSDK::VideoFailEvent, [this] { End("rewarded", "failed"); });
@@ -84,7 +81,7 @@ void AdRequestLog::ShowInterstitial(const std::string& placement) {
         requests_.back().outcomeFrame = Tessel::Time::frameCount();
         return;
     }
-    requests_.back().turn = ZK::ToString(mechanism->LastTurn());
+    Served(ZK::ToString(mechanism->LastTurn()));
 }
 
 void AdRequestLog::ShowRewarded(const std::string& placement) {
@@ -97,7 +94,13 @@ void AdRequestLog::ShowRewarded(const std::string& placement) {
         requests_.back().outcomeFrame = Tessel::Time::frameCount();
         return;
     }
-    requests_.back().turn = ZK::ToString(mechanism->LastTurn());
+    Served(ZK::ToString(mechanism->LastTurn()));
+}
+
+void AdRequestLog::Served(const std::string& turn) {
+    Request& request = requests_.back();
+    request.turn = turn;
+    Tessel::Debug::Log("ad request: " + request.kind + " \"" + request.placement + "\" goes to " + turn);
 }
 
 AdRequestLog::Request* AdRequestLog::Open(const std::string& kind) {
@@ -106,10 +109,18 @@ AdRequestLog::Request* AdRequestLog::Open(const std::string& kind) {
     return nullptr;
 }
 
+void AdRequestLog::Displayed(const std::string& kind) {
+    if (auto* request = Open(kind)) {
+        request->displayed = true;
+        Tessel::Debug::Log("ad shown: " + kind + " \"" + request->placement + "\"");
+    }
+}
+
 void AdRequestLog::End(const std::string& kind, const std::string& outcome) {
     if (auto* request = Open(kind)) {
         request->outcome = outcome;
         request->outcomeFrame = Tessel::Time::frameCount();
+        Tessel::Debug::Log("ad " + outcome + ": " + kind + " \"" + request->placement + "\"");
     }
 }
 

@@ -2,7 +2,9 @@
 // The ads the game asked for in this run, in order: what was asked (interstitial or rewarded, and
 // its placement), who served it (the provider, a house ad, or nobody), how it ended (closed,
 // rewarded, canceled, failed; "pending" while open) and the analytics events the SDK sent from
-// the request to the end of the frame of its outcome. Lives as long as the run; main thread only.
+// the request to the end of the frame of its outcome. Each request, display and outcome is also
+// written to the debug log ("ad request: interstitial "level_end" goes to provider", "ad shown:
+// ...", "ad closed: ..."). Lives as long as the run; main thread only.
 
 #include <functional>
 #include <optional>
@@ -62,6 +64,8 @@ public:
 
 private:
     Request* Open(const std::string& kind);
+    void Served(const std::string& turn);
+    void Displayed(const std::string& kind);
     void End(const std::string& kind, const std::string& outcome);
 
     std::vector<Request> requests_;

@@ -17,14 +17,15 @@ void DoubleCoinsOffer::Take() {
 }
 
 void DoubleCoinsOffer::Reward() {
-    if (!taken_ || rewarded_) return;
-    rewarded_ = true;
+    if (!taken_ || answered_) return;
+    answered_ = rewarded_ = true;
     if (auto* coins = CoinsPanel::Instance()) coins->AddCoins(coins->Coins());
     if (button) button->gameObject().SetActive(false);
 }
 
 void DoubleCoinsOffer::Decline() {
-    if (!taken_ || rewarded_) return;
+    if (!taken_ || answered_) return;
+    answered_ = true;
     if (label) label->SetText("No video right now");
 }
 

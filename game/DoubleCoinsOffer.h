@@ -25,7 +25,8 @@ public:
     void Take();
     // The video was watched: the coins double, the button goes.
     void Reward();
-    // No reward this time: the button says so and takes no more clicks.
+    // No reward this time: the button says so and takes no more clicks. Only the first answer to a
+    // taken offer counts.
     void Decline();
 
     bool Taken() const { return taken_; }
@@ -36,6 +37,7 @@ public:
 
 private:
     bool taken_ = false;
+    bool answered_ = false;  // the first answer to the taken offer is the only one
     bool rewarded_ = false;
 };
 

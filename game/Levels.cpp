@@ -831,11 +831,11 @@ private:
 // screens); shown only when someone offers the video.
 void BuildDoubleCoinsOffer(GameObject& winScreen, const Tessel::Ref<SoundManager>& clicks) {
     GameObject& object =
-        UIObject("DoubleCoinsButton", winScreen.transform(), {0.5f, 0.1f}, {0.5f, 0.5f}, {700, 140}, {0, 0});
+        UIObject("DoubleCoinsButton", winScreen.transform(), {0.5f, 0.1f}, {0.5f, 0.5f}, {860, 140}, {0, 0});
     AddImage(object, offerColor).SetCornerRadius(44);
     auto& button = object.AddComponent<Tessel::Button>();
     Tessel::Text& label =
-        AddText(Centred("Label", object.transform(), {700, 140}), "Double coins: watch a video", 54,
+        AddText(Centred("Label", object.transform(), {860, 140}), "Double coins: watch a video", 52,
                 Tessel::TextAlignment::Center, buttonTextColor);
     object.SetActive(false);
     auto& offer = winScreen.AddComponent<DoubleCoinsOffer>();
