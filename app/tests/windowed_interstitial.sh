@@ -14,23 +14,9 @@
 set -euo pipefail
 tossline=$1
 pictures=$2
-for tool in Xvfb xdotool jq; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/window_test_setup.sh"
 mkdir -p "$pictures"
-work=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-finish() {
-  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+
 fail() {
   echo "FAIL: $*"
   [ -s "$work/report.json" ] && jq -c '.ads' "$work/report.json"
@@ -38,23 +24,7 @@ fail() {
   tail -n 30 "$work/game.log" 2>/dev/null || true
   exit 1
 }
-wait_for() {
-  local tries=$(($1 * 5))
-  shift
-  for ((i = 0; i < tries; i++)); do
-    if eval "$@"; then return 0; fi
-    sleep 0.2
-  done
-  return 1
-}
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 logged() { grep -q "$1" "$work/game.log"; }
-levels_reported() { [ -s "$work/report.json" ] && jq -e ".levels | length >= $1" "$work/report.json" >/dev/null 2>&1; }
-
-Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 20 '[ -s "$work/display" ]' || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
 
 # Starts the game in a 540 x 960 window ("$@" added), throws the first level and leaves its end
 # screen once the provider has had its first loads; returns when the interstitial is up.
