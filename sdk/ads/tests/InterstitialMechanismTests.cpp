@@ -100,3 +100,39 @@ TEST_F(InterstitialTest, ARemoteFetchRereadsTheInterval) {
 
 }  // namespace
 }  // namespace ZK
+
+namespace ZK {
+namespace {
+
+// The mechanisms as the application makes them: house ads from the cross-promotion service, which
+// this core does not have. Every house turn finds none and the provider serves.
+class MechanismsWithoutTheService : public Testing::MechanismTest {
+protected:
+    MechanismsWithoutTheService() {
+        components_.interstitialMechanism = ZKSDKComponents::Add<InterstitialMechanism>();
+        components_.rewardedMechanism = ZKSDKComponents::Add<RewardedMechanism>();
+        components_.bannerMechanism = ZKSDKComponents::Add<BannerMechanism>();
+    }
+};
+
+TEST_F(MechanismsWithoutTheService, CountItAsNoHouseAd) {
+    StartMechanisms({{"QuayInterstitialInterval", "1"}, {"QuayRewardedInterval", "1"}},
+                    {{"QuayBannerInterval", "1"}});
+    ZKSDK::ShowBanner();
+    EXPECT_TRUE(BannerMechanism::BannerOnScreen()) << "a house turn without a house banner still counts";
+    ZKSDK::ShowInterstitial("level_end");
+    ZKSDK::ShowRewarded("double_coins");
+    EXPECT_EQ(TakeJournal(),
+              (std::vector<std::string>{"provider.HideBanner", "provider.HideBanner", "provider.HideBanner",
+                                        "provider.ShowAdWithLocation(level_end)",
+                                        "provider.ShowVideo(double_coins)"}));
+    EXPECT_EQ(Interstitial().LastTurn(), AdTurn::Provider);
+    provider_->interstitialReady = false;
+    Testing::RaiseCounter failures(ZKSDK::InterstitialFailEvent);
+    ZKSDK::ShowInterstitial("level_end");
+    Frames(1);
+    EXPECT_EQ(failures.Count(), 1);
+}
+
+}  // namespace
+}  // namespace ZK
