@@ -54,14 +54,16 @@ std::optional<int> ParseDecimalInteger(std::string_view text) {
 }
 
 std::optional<float> ParseCultureNumber(std::string_view text, std::string_view culture) {
-    std::string invariant(Trimmed(text));
+    const std::string_view number = Trimmed(text);
     const std::string separator = Holmvane::Utility::TextUtility::DecimalSeparator(culture);
-    if (separator != ".") {
-        // A "." is no decimal point in this culture: refused rather than read as a different number.
-        if (invariant.find('.') != std::string::npos) return std::nullopt;
-        if (const auto at = invariant.find(separator); at != std::string::npos)
-            invariant.replace(at, separator.size(), ".");
-    }
+    if (separator == ".") return ParseWhole<float>(number);
+    // A "." is no decimal point in this culture: refused rather than read as a different number.
+    if (number.find('.') != std::string_view::npos) return std::nullopt;
+    const auto at = number.find(separator);
+    if (at == std::string_view::npos) return ParseWhole<float>(number);
+    std::string invariant(number.substr(0, at));
+    invariant += '.';
+    invariant += number.substr(at + separator.size());
     return ParseWhole<float>(invariant);
 }
 
