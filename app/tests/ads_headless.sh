@@ -3,17 +3,21 @@
 # its request lines can be counted: the report lists every ad request (an interstitial on leaving
 # each end screen, a rewarded video offered on each win) with who served it, its outcome and the
 # analytics events it sent; every shown ad sent its "ad" event; every paid impression the
-# mediation reported reached the impression collector exactly once.
+# mediation reported reached the impression collector exactly once, or waits in the stored queue
+# when the run ended during its upload.
 #
-# Usage: ads_headless.sh <tossline> <tossline-backend> <content dir>. Exits 77 (skipped) without jq.
+# Usage: ads_headless.sh <tossline> <tossline-backend> <content dir>. Exits 77 (skipped) without jq
+# or sqlite3.
 set -euo pipefail
 tossline=$1
 backend=$2
 content=$3
-if ! command -v jq >/dev/null; then
-  echo "skipped: jq is not installed"
-  exit 77
-fi
+for tool in jq sqlite3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
 work=$(mktemp -d)
 backend_pid=""
 cleanup() {
@@ -66,8 +70,11 @@ jq -e 'all(.ads[] | select(.displayed); .kind as $k | any(.analyticsEvents[]; st
 jq -e 'all(.ads[] | select(.kind == "rewarded" and .outcome == "rewarded"); .displayed)' "$report" >/dev/null ||
   fail "a reward without a display"
 
+# An impression still uploading when the run ended waits in the stored queue for the next run.
 impressions=$(jq '[.ads[].analyticsEvents[] | select(startswith("ad_impression("))] | length' "$report")
 uploads=$(grep -c '^POST /send-data/v1 200' "$work/backend.out" || true)
+queued=$(sqlite3 "$work/data/settings.sqlite" "SELECT value FROM kv WHERE key = 'MP_IMP_LIST'" | jq -s 'map(length) | add // 0')
 [ "$impressions" -ge 6 ] || fail "only $impressions paid impressions"
-[ "$uploads" -eq "$impressions" ] || fail "$impressions impressions, $uploads uploads: $(grep send-data "$work/backend.out")"
-echo "ads: $(jq '.ads | length' "$report") requests over 10 levels, $impressions impressions uploaded once each"
+[ $((uploads + queued)) -eq "$impressions" ] ||
+  fail "$impressions impressions, $uploads uploads, $queued queued: $(grep send-data "$work/backend.out")"
+echo "ads: $(jq '.ads | length' "$report") requests over 10 levels; of $impressions impressions $uploads uploaded once each, $queued queued"
