@@ -47,14 +47,16 @@ private:
     bool paused_ = false;
 };
 
-// The banner while the level is played: asked for as the level starts, taken away on its end
-// screen.
+// The banner while the level is played: asked for when aiming starts, taken away on its end
+// screen. Not at the scene's start: the interstitial of the end screen left may still be up then,
+// and a banner asked for during a full-screen ad is not shown (game time, and with it the level's
+// start, stands still until the ad ends).
 class BannerDuringPlay : public Tessel::Component {
 public:
     void Start() override {
-        ZK::ZKSDK::ShowBanner();
         if (auto* state = GetComponent<Game::StateManager>())
             state->OnGameStateChange.AddListener([](Game::GameState now, Game::GameState) {
+                if (now == Game::GameState::BeforeShot) ZK::ZKSDK::ShowBanner();
                 if (now == Game::GameState::Scores) ZK::ZKSDK::HideBanner();
             });
     }

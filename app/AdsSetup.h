@@ -1,6 +1,7 @@
 #pragma once
 // The game's ads, bound into each level scene as a published game's integration binds them:
-//   - a banner while the level is played, taken away when the end screen shows;
+//   - a banner while the level is played (from the start of aiming), taken away when the end
+//     screen shows;
 //   - an interstitial ("level_end") when the player leaves an end screen, by either button;
 //   - on the win screen, a rewarded video ("double_coins") whose reward doubles the level's coins.
 // While a full-screen ad is on screen the game's time stands still, as the phone's ad activity

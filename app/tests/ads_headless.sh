@@ -70,11 +70,14 @@ jq -e 'all(.ads[] | select(.displayed); .kind as $k | any(.analyticsEvents[]; st
 jq -e 'all(.ads[] | select(.kind == "rewarded" and .outcome == "rewarded"); .displayed)' "$report" >/dev/null ||
   fail "a reward without a display"
 
-# An impression still uploading when the run ended waits in the stored queue for the next run.
-impressions=$(jq '[.ads[].analyticsEvents[] | select(startswith("ad_impression("))] | length' "$report")
+# Every paid impression (banners' too) is an "ad_impression" event in the analytics plug-in's call
+# log; one still uploading when the run ended waits in the stored queue for the next run.
+impressions=$(jq -s '[.[] | select(.method == "logEvent" and .args[0].value == "ad_impression")] | length' \
+  "$work/data/analytics-calls.jsonl")
+jq -e '[.ads[].analyticsEvents[] | select(startswith("ad_impression("))] | length >= 6' "$report" >/dev/null ||
+  fail "fewer than six of the requests' ads were paid impressions"
 uploads=$(grep -c '^POST /send-data/v1 200' "$work/backend.out" || true)
 queued=$(sqlite3 "$work/data/settings.sqlite" "SELECT value FROM kv WHERE key = 'MP_IMP_LIST'" | jq -s 'map(length) | add // 0')
-[ "$impressions" -ge 6 ] || fail "only $impressions paid impressions"
 [ $((uploads + queued)) -eq "$impressions" ] ||
   fail "$impressions impressions, $uploads uploads, $queued queued: $(grep send-data "$work/backend.out")"
 echo "ads: $(jq '.ads | length' "$report") requests over 10 levels; of $impressions impressions $uploads uploaded once each, $queued queued"
