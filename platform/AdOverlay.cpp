@@ -5,13 +5,16 @@
 #include <fstream>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/graphics/RenderTexture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UIRect.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace Platform {
 
@@ -20,6 +23,7 @@ namespace {
 using Tessel::Color;
 using Tessel::GameObject;
 using Tessel::Image;
+using Tessel::RawImage;
 using Tessel::Text;
 using Tessel::UIRect;
 using Tessel::Vector2;
@@ -32,21 +36,26 @@ constexpr float kCloseSize = 120, kMargin = 36;
 // Banner creatives are 320 x 50 (or 728 x 90); the strip takes their shape, at most this tall.
 constexpr float kBannerAspect = 50.0f / 320.0f, kMaxBannerHeight = 220;
 
-// A rect at its anchors, which `pivot` of it sits on.
-GameObject& Child(const char* name, Tessel::Transform& parent, Vector2 anchorMin, Vector2 anchorMax,
-                  Vector2 pivot = {0.5f, 0.5f}) {
+// Where a rect of the overlay sits from its anchors. The engine keeps a rect's transform when its
+// parent is resized, so Layout puts each one back after setting the sizes, parents first.
+using Placed = std::pair<Tessel::Ref<UIRect>, Vector2>;  // the rect, its anchored position
+
+// A rect at its anchors, which `pivot` of it sits on, `position` away.
+GameObject& Child(std::vector<Placed>& placed, const char* name, Tessel::Transform& parent, Vector2 anchorMin,
+                  Vector2 anchorMax, Vector2 pivot = {0.5f, 0.5f}, Vector2 position = {0, 0}) {
     GameObject& object = GameObject::Create(name, &parent);
     auto& rect = object.AddComponent<UIRect>();
     rect.SetAnchorMin(anchorMin);
     rect.SetAnchorMax(anchorMax);
     rect.SetPivot(pivot);
     rect.SetSizeDelta({0, 0});
-    rect.SetAnchoredPosition({0, 0});
+    rect.SetAnchoredPosition(position);
+    placed.emplace_back(rect, position);
     return object;
 }
 
-GameObject& Stretched(const char* name, Tessel::Transform& parent) {
-    return Child(name, parent, {0, 0}, {1, 1});
+GameObject& Stretched(std::vector<Placed>& placed, const char* name, Tessel::Transform& parent) {
+    return Child(placed, name, parent, {0, 0}, {1, 1});
 }
 
 Text& Label(GameObject& object, float size, Tessel::TextAlignment alignment = Tessel::TextAlignment::Center) {
@@ -62,16 +71,36 @@ Vector2 Fit(float aspect, Vector2 box) {
     return box.x * aspect <= box.y ? Vector2{box.x, box.x * aspect} : Vector2{box.y / aspect, box.y};
 }
 
-float AspectOf(const Tessel::Texture2D& picture) {
+float AspectOf(const Tessel::RenderTexture& picture) {
     return static_cast<float>(picture.height()) / static_cast<float>(std::max(1, picture.width()));
+}
+
+// Takes the picture down, ending its video if it plays one.
+void ClearPicture(RawImage& picture) {
+    if (auto* player = picture.gameObject().GetComponent<Tessel::VideoPlayer>()) {
+        player->Stop();
+        Tessel::Destroy(*player);
+    }
+    picture.SetTexture(nullptr);
 }
 
 }  // namespace
 
 AdCreative AdCreative::FromFile(const std::filesystem::path& file, std::string title) {
+    AdCreative creative{nullptr, {}, std::move(title)};
+    if (file.extension() == ".mp4") {
+        creative.video = file.string();
+        return creative;
+    }
     std::ifstream in(file, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    return {Tessel::Texture2D::LoadImage(bytes), std::move(title)};
+    if (const auto decoded = Tessel::Texture2D::LoadImage(bytes)) {
+        creative.picture = std::make_shared<Tessel::RenderTexture>(decoded->width(), decoded->height());
+        std::copy(decoded->Pixels().begin(), decoded->Pixels().end(),
+                  creative.picture->MutablePixels().begin());
+        creative.picture->MarkUpdated();
+    }
+    return creative;
 }
 
 AdOverlay& AdOverlay::Create(Tessel::Engine& engine) {
@@ -96,41 +125,40 @@ void AdOverlay::Build() {
     canvasRect_ = gameObject().GetComponent<UIRect>();
 
     // The banner first: a full-screen ad covers it.
-    GameObject& banner = Child("AdBanner", root, {0, 0}, {1, 0}, {0.5f, 0});
+    GameObject& banner = Child(placed_, "AdBanner", root, {0, 0}, {1, 0}, {0.5f, 0});
     banner.AddComponent<Image>().SetColor({0.05f, 0.05f, 0.08f, 1});
-    GameObject& bannerPicture = Child("AdBannerPicture", banner.transform(), {0.5f, 0.5f}, {0.5f, 0.5f});
-    bannerPicture_ = bannerPicture.AddComponent<Image>();
-    GameObject& bannerCard = Stretched("AdBannerCard", banner.transform());
+    GameObject& bannerPicture =
+        Child(placed_, "AdBannerPicture", banner.transform(), {0.5f, 0.5f}, {0.5f, 0.5f});
+    bannerPicture_ = bannerPicture.AddComponent<RawImage>();
+    GameObject& bannerCard = Stretched(placed_, "AdBannerCard", banner.transform());
     bannerCard_ = bannerCard.AddComponent<Image>();
     bannerCard_->SetColor({0.16f, 0.38f, 0.72f, 1});
-    bannerTitle_ = Label(Stretched("AdBannerTitle", bannerCard.transform()), 48);
+    bannerTitle_ = Label(Stretched(placed_, "AdBannerTitle", bannerCard.transform()), 48);
     banner_ = banner;
     banner.SetActive(false);
 
-    GameObject& panel = Stretched("AdFullScreen", root);
+    GameObject& panel = Stretched(placed_, "AdFullScreen", root);
     panel.AddComponent<Image>().SetColor({0, 0, 0, 0.85f});  // the game shows through, dimmed
-    GameObject& picture = Child("AdPicture", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f});
-    picture_ = picture.AddComponent<Image>();
-    GameObject& card = Child("AdCard", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f});
+    GameObject& picture = Child(placed_, "AdPicture", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f});
+    picture_ = picture.AddComponent<RawImage>();
+    GameObject& card = Child(placed_, "AdCard", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f});
     card_ = card.AddComponent<Image>();
     card_->SetColor({0.16f, 0.38f, 0.72f, 1});
     card_->SetCornerRadius(48);
-    title_ = Label(Stretched("AdCardTitle", card.transform()), 72);
+    title_ = Label(Stretched(placed_, "AdCardTitle", card.transform()), 72);
 
-    GameObject& countdown = Child("AdCountdown", panel.transform(), {0, 1}, {0, 1}, {0, 1});
-    auto* countdownRect = countdown.GetComponent<UIRect>();
-    countdownRect->SetSizeDelta({600, kCloseSize});
-    countdownRect->SetAnchoredPosition({kMargin, -kMargin});
+    GameObject& countdown =
+        Child(placed_, "AdCountdown", panel.transform(), {0, 1}, {0, 1}, {0, 1}, {kMargin, -kMargin});
+    countdown.GetComponent<UIRect>()->SetSizeDelta({600, kCloseSize});
     countdown_ = Label(countdown, 54, Tessel::TextAlignment::Left);
 
-    GameObject& close = Child("AdClose", panel.transform(), {1, 1}, {1, 1}, {1, 1});
-    auto* closeRect = close.GetComponent<UIRect>();
-    closeRect->SetSizeDelta({kCloseSize, kCloseSize});
-    closeRect->SetAnchoredPosition({-kMargin, -kMargin});
+    GameObject& close =
+        Child(placed_, "AdClose", panel.transform(), {1, 1}, {1, 1}, {1, 1}, {-kMargin, -kMargin});
+    close.GetComponent<UIRect>()->SetSizeDelta({kCloseSize, kCloseSize});
     auto& closeDisc = close.AddComponent<Image>();
     closeDisc.SetColor({0.92f, 0.92f, 0.92f, 1});
     closeDisc.SetCornerRadius(kCloseSize / 2);
-    Text& cross = Label(Stretched("AdCloseCross", close.transform()), 80);
+    Text& cross = Label(Stretched(placed_, "AdCloseCross", close.transform()), 80);
     cross.SetText("X");
     cross.SetColor({0.1f, 0.1f, 0.1f, 1});
     cross.SetEffect(Tessel::TextEffect::None);
@@ -140,10 +168,22 @@ void AdOverlay::Build() {
     panel.SetActive(false);
 }
 
-void AdOverlay::ShowCreative(const AdCreative& creative, Image& picture, Image& card, Text& title) {
-    picture.SetTexture(creative.picture);
-    picture.gameObject().SetActive(creative.picture != nullptr);
-    card.gameObject().SetActive(creative.picture == nullptr);
+void AdOverlay::ShowCreative(const AdCreative& creative, RawImage& picture, Image& card, Text& title) {
+    GameObject& object = picture.gameObject();
+    ClearPicture(picture);
+    std::shared_ptr<Tessel::RenderTexture> shown = creative.picture;
+    if (!shown && !creative.video.empty()) {
+        auto& player = object.AddComponent<Tessel::VideoPlayer>();
+        player.SetLooping(true);
+        player.SetUrl(creative.video);  // reports a file it cannot play itself, and shows nothing
+        if (player.isPrepared())
+            shown = player.targetTexture();
+        else
+            Tessel::Destroy(player);
+    }
+    picture.SetTexture(shown);
+    object.SetActive(shown != nullptr);
+    card.gameObject().SetActive(shown == nullptr);
     title.SetText(creative.title);
 }
 
@@ -161,7 +201,7 @@ void AdOverlay::CloseFullScreen(Showing showing) {
     if (!fullScreen_ || fullScreen_->showing != showing) return;
     fullScreen_.reset();
     panel_->SetActive(false);
-    picture_->SetTexture(nullptr);
+    ClearPicture(*picture_);
 }
 
 void AdOverlay::Close() {
@@ -183,7 +223,7 @@ void AdOverlay::HideBanner(Showing showing) {
     if (showing != bannerShowing_) return;
     bannerShowing_ = 0;
     banner_->SetActive(false);
-    bannerPicture_->SetTexture(nullptr);
+    ClearPicture(*bannerPicture_);
     onBannerClick_ = nullptr;
 }
 
@@ -200,8 +240,9 @@ Tessel::Rect AdOverlay::CloseButtonRect() const {
 }
 
 Tessel::Rect AdOverlay::CreativeRect() const {
-    const Image& shown = picture_->gameObject().activeSelf() ? *picture_ : *card_;
-    return shown.gameObject().GetComponent<UIRect>()->screenRect();
+    const GameObject& shown =
+        picture_->gameObject().activeSelf() ? picture_->gameObject() : card_->gameObject();
+    return shown.GetComponent<UIRect>()->screenRect();
 }
 
 Tessel::Rect AdOverlay::BannerRect() const {
@@ -217,20 +258,22 @@ void AdOverlay::Layout() {
             bannerPicture_->gameObject().GetComponent<UIRect>()->SetSizeDelta(
                 Fit(AspectOf(*picture), {screen.x, height}));
     }
-    if (!fullScreen_) return;
-    // The creative keeps clear of the close button's row at the top.
-    const Vector2 box{screen.x * 0.92f, (screen.y - 2 * (kCloseSize + 2 * kMargin)) * 0.95f};
-    if (const auto& picture = picture_->texture())
-        picture_->gameObject().GetComponent<UIRect>()->SetSizeDelta(Fit(AspectOf(*picture), box));
-    card_->gameObject().GetComponent<UIRect>()->SetSizeDelta(Fit(0.75f, {box.x * 0.85f, box.y}));
+    if (fullScreen_) {
+        // The creative keeps clear of the close button's row at the top.
+        const Vector2 box{screen.x * 0.92f, (screen.y - 2 * (kCloseSize + 2 * kMargin)) * 0.95f};
+        if (const auto& picture = picture_->texture())
+            picture_->gameObject().GetComponent<UIRect>()->SetSizeDelta(Fit(AspectOf(*picture), box));
+        card_->gameObject().GetComponent<UIRect>()->SetSizeDelta(Fit(0.75f, {box.x * 0.85f, box.y}));
 
-    const Shown& shown = *fullScreen_;
-    const bool counting = shown.ad.countdownSeconds && shown.remaining > 0;
-    countdown_->gameObject().SetActive(counting);
-    if (counting)
-        countdown_->SetText(shown.ad.countdownLabel + " " +
-                            std::to_string(static_cast<int>(std::ceil(shown.remaining))));
-    closeButton_->SetActive(!counting || shown.ad.closableDuringCountdown);
+        const Shown& shown = *fullScreen_;
+        const bool counting = shown.ad.countdownSeconds && shown.remaining > 0;
+        countdown_->gameObject().SetActive(counting);
+        if (counting)
+            countdown_->SetText(shown.ad.countdownLabel + " " +
+                                std::to_string(static_cast<int>(std::ceil(shown.remaining))));
+        closeButton_->SetActive(!counting || shown.ad.closableDuringCountdown);
+    }
+    for (const auto& [rect, position] : placed_) rect->SetAnchoredPosition(position);
 }
 
 void AdOverlay::Update() {

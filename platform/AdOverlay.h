@@ -11,7 +11,8 @@
 // closes the ad, a press anywhere else on it is a click-through. A press on the banner strip is
 // the banner's click. A press the overlay took stays away from the game until it is released.
 //
-// Main thread only. Cost: a handful of UI objects; a creative's picture is decoded once per show.
+// Main thread only. Cost: a handful of UI objects; a creative's picture is decoded once per show, a
+// video frame by frame while it is up (the engine's video player).
 
 #include <cstdint>
 #include <filesystem>
@@ -19,30 +20,36 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/graphics/Rect.h"
 
 namespace Tessel {
 class Image;
+class RawImage;
+class RenderTexture;
 class Text;
-class Texture2D;
 class UIRect;
+class VideoPlayer;
 }  // namespace Tessel
 
 namespace Platform {
 
-// What an ad shows: a picture, or (a video, a creative the desktop cannot decode, none at all) a
-// card with a title.
+// What an ad shows: a picture, a video played on a loop, or (a creative the desktop cannot decode)
+// a card with a title.
 struct AdCreative {
-    std::shared_ptr<const Tessel::Texture2D> picture;  // null: the card
+    std::shared_ptr<Tessel::RenderTexture> picture;  // null: the video, or else the card
+    std::string video;                               // a video file; empty: none
     std::string title;
 
-    // A PNG or JPEG file becomes its picture; any other file, or one that does not decode, the card
-    // titled `title`.
+    // A PNG or JPEG file becomes its picture; an MP4 file the video, which shows as the card when it
+    // cannot be decoded; any other file, or a picture that does not decode, the card titled `title`.
     static AdCreative FromFile(const std::filesystem::path& file, std::string title);
 };
 
@@ -99,7 +106,9 @@ private:
     };
     void Build();
     void Layout();
-    void ShowCreative(const AdCreative& creative, Tessel::Image& picture, Tessel::Image& card,
+    // Shows `creative` in `picture`, or `card` with its title when it has no picture and its video
+    // does not play.
+    void ShowCreative(const AdCreative& creative, Tessel::RawImage& picture, Tessel::Image& card,
                       Tessel::Text& title);
     void Close();
 
@@ -109,9 +118,12 @@ private:
     bool pointerTaken_ = false;
 
     Tessel::Ref<Tessel::GameObject> panel_, banner_, closeButton_;
-    Tessel::Ref<Tessel::Image> picture_, card_, bannerPicture_, bannerCard_;
+    Tessel::Ref<Tessel::RawImage> picture_, bannerPicture_;
+    Tessel::Ref<Tessel::Image> card_, bannerCard_;
     Tessel::Ref<Tessel::Text> title_, bannerTitle_, countdown_;
     Tessel::Ref<Tessel::UIRect> canvasRect_;
+    // Every rect of the overlay with where it sits from its anchors, parents first.
+    std::vector<std::pair<Tessel::Ref<Tessel::UIRect>, Tessel::Vector2>> placed_;
 };
 
 // The filter AdOverlay::Create installs: the window's input, passed on unless the overlay takes it.

@@ -14,7 +14,9 @@
 set -euo pipefail
 tossline=$1
 pictures=$2
-source "$(dirname "$0")/window_test_setup.sh"
+source "$(dirname "$0")/../../testing/xvfb-session.sh"
+need_tools Xvfb xdotool jq
+begin_session
 mkdir -p "$pictures"
 
 fail() {
@@ -25,6 +27,10 @@ fail() {
   exit 1
 }
 logged() { grep -q "$1" "$work/game.log"; }
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+levels_reported() { [ -s "$work/report.json" ] && jq -e ".levels | length >= $1" "$work/report.json" >/dev/null 2>&1; }
+
+start_xvfb "$work" || fail "Xvfb did not start"
 
 # Starts the game in a 540 x 960 window ("$@" added), throws the first level and leaves its end
 # screen once the provider has had its first loads; returns when the interstitial is up.
@@ -32,7 +38,7 @@ play_to_the_interstitial() {
   rm -rf "$work/data" "$work/report.json"
   SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$tossline" --window 540x960 --report "$work/report.json" \
     --data-dir "$work/data" "$@" >"$work/game.log" 2>&1 &
-  game_pid=$!
+  app_pid=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tossline$' | head -n 1) ||
     fail "no window titled Tossline appeared"
   sleep 2.5
@@ -53,8 +59,8 @@ wait_for 10 'logged "ad closed: interstitial"' || fail "the click on the close b
 sleep 3
 click 270 480
 wait_for 30 levels_reported 2 || fail "the level after the ad did not end"
-wait_for 10 '! kill -0 "$game_pid" 2>/dev/null' || fail "the game did not quit after two levels"
-game_pid=""
+wait_for 10 '! kill -0 "$app_pid" 2>/dev/null' || fail "the game did not quit after two levels"
+app_pid=""
 jq -e '.levels[1].quality | type == "number"' "$work/report.json" >/dev/null || fail "the second level took no press"
 jq -e '[.ads[] | select(.kind == "interstitial")][0] | .displayed and .outcome == "closed"' "$work/report.json" \
   >/dev/null || fail "the report does not show the interstitial closed"
@@ -62,8 +68,8 @@ echo "interstitial shown after the end screen, closed by a click, and the next l
 
 play_to_the_interstitial --screenshot "$pictures/window-interstitial.png"
 sleep 1
-kill -TERM "$game_pid"
-wait_for 15 '! kill -0 "$game_pid" 2>/dev/null' || fail "the game did not end on SIGTERM"
-game_pid=""
+kill -TERM "$app_pid"
+wait_for 15 '! kill -0 "$app_pid" 2>/dev/null' || fail "the game did not end on SIGTERM"
+app_pid=""
 [ -s "$pictures/window-interstitial.png" ] || fail "no picture of the interstitial"
 echo "picture: $pictures/window-interstitial.png"

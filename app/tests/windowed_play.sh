@@ -14,7 +14,10 @@
 set -euo pipefail
 
 tossline=$1
-source "$(dirname "$0")/window_test_setup.sh"
+source "$(dirname "$0")/../../testing/xvfb-session.sh"
+need_tools Xvfb xdotool jq
+
+begin_session
 
 fail() {
   echo "FAIL: $*"
@@ -24,10 +27,23 @@ fail() {
   exit 1
 }
 
+# A click at x, y in the window: no hold, the button goes down and up at once.
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+}
+
+# The game creates the report file empty at start (to refuse an unwritable path at once); jq answers
+# true for an empty input, so the file must hold something first.
+levels_reported() {
+  [ -s "$work/report.json" ] && jq -e ".levels | length >= $1" "$work/report.json" >/dev/null 2>&1
+}
+
+start_xvfb "$work" || fail "Xvfb did not start"
+
 # The test environment may ask SDL for its offscreen driver; this test needs the X server.
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$tossline" --window 540x960 --report "$work/report.json" --levels 2 --data-dir "$work/data" \
   >"$work/game.log" 2>&1 &
-game_pid=$!
+app_pid=$!
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tossline$' | head -n 1) ||
   fail "no window titled Tossline appeared"
@@ -48,7 +64,7 @@ click $((WIDTH / 2)) $((HEIGHT * 78 / 100))
 sleep 3
 xdotool key --window "$window" space
 wait_for 30 levels_reported 2 || fail "the second level did not end after the space bar"
-wait_for 10 '! kill -0 "$game_pid" 2>/dev/null' || fail "the game did not quit after two levels"
+wait_for 10 '! kill -0 "$app_pid" 2>/dev/null' || fail "the game did not quit after two levels"
 
 first=$(jq -c '.levels[0]' "$work/report.json")
 second=$(jq -c '.levels[1]' "$work/report.json")

@@ -9,7 +9,6 @@
 #include "engine/DebugLog.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UIRect.h"
@@ -61,49 +60,6 @@ SDL_FPoint Drawable(Vector2 screen, int screenHeight) {
 }
 
 }  // namespace
-
-UIDrawer::~UIDrawer() {
-    for (auto& [key, picture] : pictures_) SDL_DestroyTexture(picture.texture);
-}
-
-void UIDrawer::DrawPicture(SDL_Renderer* renderer, const Image& image, const Placement& at) {
-    const std::shared_ptr<const Texture2D>& source = image.texture();
-    auto found = pictures_.find(source.get());
-    // The same address may belong to a newer picture once the old one is gone.
-    if (found != pictures_.end() && found->second.source.lock() != source) {
-        SDL_DestroyTexture(found->second.texture);
-        pictures_.erase(found);
-        found = pictures_.end();
-    }
-    if (found == pictures_.end()) {
-        SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                                 source->width(), source->height());
-        if (!texture ||
-            SDL_UpdateTexture(texture, nullptr, source->Pixels().data(), source->width() * 4) != 0) {
-            Debug::LogError(std::string("UI picture of ") + std::to_string(source->width()) + " x " +
-                            std::to_string(source->height()) +
-                            " pixels cannot be uploaded: " + SDL_GetError());
-            if (texture) SDL_DestroyTexture(texture);
-            return;
-        }
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        found = pictures_.emplace(source.get(), Uploaded{source, texture}).first;
-    }
-    found->second.used = true;
-    batch_.Flush(renderer);  // keep the drawing order
-    SDL_Texture* texture = found->second.texture;
-    const SDL_Color color = ToSdl(image.color());
-    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(texture, color.a);
-    // A copy turned about the rect's centre, which every renderer samples alike (textured geometry
-    // is sampled differently by the software one).
-    const float width = at.width * std::hypot(at.right.x, at.right.y);
-    const float height = at.height * std::hypot(at.up.x, at.up.y);
-    const SDL_FPoint centre = at.At(at.width / 2, at.height / 2);
-    const SDL_FRect box{centre.x - width / 2, centre.y - height / 2, width, height};
-    const double degrees = std::atan2(at.right.y, at.right.x) * 180 / std::numbers::pi;
-    SDL_RenderCopyExF(renderer, texture, nullptr, &box, degrees, nullptr, SDL_FLIP_NONE);
-}
 
 void UIDrawer::DrawImage(const Image& image, const Placement& at) {
     const SDL_Color color = ToSdl(image.color());
@@ -174,6 +130,56 @@ void UIDrawer::DrawImage(const Image& image, const Placement& at) {
     fill(outline_);  // a fan from the origin, which sees the whole outline
 }
 
+UIDrawer::~UIDrawer() {
+    for (auto& [picture, uploaded] : uploads_) SDL_DestroyTexture(uploaded.texture);
+}
+
+SDL_Texture* UIDrawer::Upload(SDL_Renderer* renderer, const std::shared_ptr<RenderTexture>& picture) {
+    Uploaded& uploaded = uploads_[picture.get()];
+    const bool fresh = uploaded.picture.lock() != picture;
+    if (fresh) {  // new, or a new picture where a gone one was
+        if (uploaded.texture) SDL_DestroyTexture(uploaded.texture);
+        uploaded = {picture, SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                               picture->width(), picture->height())};
+        if (!uploaded.texture) {
+            Debug::LogError(std::string("Cannot make a texture for a picture: ") + SDL_GetError());
+            uploads_.erase(picture.get());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(uploaded.texture, SDL_BLENDMODE_BLEND);
+    }
+    if (fresh || uploaded.updateCount != picture->updateCount()) {
+        SDL_UpdateTexture(uploaded.texture, nullptr, picture->Pixels().data(), picture->width() * 4);
+        uploaded.updateCount = picture->updateCount();
+    }
+    return uploaded.texture;
+}
+
+void UIDrawer::ForgetGonePictures() {
+    for (auto it = uploads_.begin(); it != uploads_.end();) {
+        if (it->second.picture.expired()) {
+            SDL_DestroyTexture(it->second.texture);
+            it = uploads_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void UIDrawer::DrawRawImage(SDL_Renderer* renderer, const RawImage& image, const Placement& at) {
+    SDL_Texture* texture = Upload(renderer, image.texture());
+    if (!texture) return;
+    batch_.Flush(renderer);  // keep the drawing order
+    const SDL_Color color = ToSdl(image.color());
+    // Texture rows run top down; the rect's local y runs up.
+    const SDL_Vertex corners[4] = {{at.At(0, 0), color, {0, 1}},
+                                   {at.At(at.width, 0), color, {1, 1}},
+                                   {at.At(at.width, at.height), color, {1, 0}},
+                                   {at.At(0, at.height), color, {0, 0}}};
+    const int triangles[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer, texture, corners, 4, triangles, 6);
+}
+
 void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int screenHeight) {
     if (!object.activeInHierarchy()) return;
     if (const UIRect* rect = object.GetComponent<UIRect>()) {
@@ -187,12 +193,10 @@ void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int sc
             return SDL_FPoint{(to.x - origin.x) / n, (to.y - origin.y) / n};
         };
         const Placement at{origin, perUnit(right, size.x), perUnit(top, size.y), size.x, size.y};
-        if (const Image* image = object.GetComponent<Image>(); image && image->enabled()) {
-            if (image->texture())
-                DrawPicture(renderer, *image, at);
-            else
-                DrawImage(*image, at);
-        }
+        if (const Image* image = object.GetComponent<Image>(); image && image->enabled())
+            DrawImage(*image, at);
+        if (const RawImage* raw = object.GetComponent<RawImage>(); raw && raw->enabled() && raw->texture())
+            DrawRawImage(renderer, *raw, at);
         if (const Text* text = object.GetComponent<Text>(); text && text->enabled() && size.y > 0) {
             batch_.Flush(renderer);  // keep the drawing order
             // Pixels per UI unit as the rect shows on screen: follows the canvas and any scaling.
@@ -214,6 +218,7 @@ void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int sc
 }
 
 void UIDrawer::Draw(SDL_Renderer* renderer, int screenHeight) {
+    ForgetGonePictures();
     canvases_.clear();
     for (Scene* scene : Scene::Loaded())
         for (const auto& root : scene->Roots()) FindCanvases(*root, canvases_);
@@ -221,15 +226,6 @@ void UIDrawer::Draw(SDL_Renderer* renderer, int screenHeight) {
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
     for (const Canvas* canvas : canvases_) DrawTree(renderer, canvas->gameObject(), screenHeight);
     batch_.Flush(renderer);
-    for (auto it = pictures_.begin(); it != pictures_.end();) {
-        if (it->second.used) {
-            it->second.used = false;
-            ++it;
-        } else {
-            SDL_DestroyTexture(it->second.texture);
-            it = pictures_.erase(it);
-        }
-    }
 }
 
 }  // namespace Tessel

@@ -1,14 +1,14 @@
 #pragma once
 // Draws the UI canvases of the loaded scenes over the scene, lowest sorting order first, each in
-// hierarchy order: an object's Image, then its Text, then its children (a Button shows as its
-// Image and its label). Every rect is drawn where its screen corners are, so the rotation and
-// scale of its transforms show. An image's picture (Image::texture) is uploaded once while it is
-// shown and freed after the first frame that does not draw it.
+// hierarchy order: an object's Image, then its RawImage, then its Text, then its children (a Button
+// shows as its Image and its label). Every rect is drawn where its screen corners are, so the rotation and
+// scale of its transforms show.
 
 #include <SDL.h>
 
-#include <map>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/Geometry.h"
@@ -19,12 +19,13 @@ namespace Tessel {
 class Canvas;
 class GameObject;
 class Image;
-class Texture2D;
+class RawImage;
+class RenderTexture;
 
 class UIDrawer {
 public:
     explicit UIDrawer(TextDrawer& text) : text_(text) {}
-    ~UIDrawer();
+    ~UIDrawer();  // before the renderer that made its textures
     UIDrawer(const UIDrawer&) = delete;
     UIDrawer& operator=(const UIDrawer&) = delete;
     void Draw(SDL_Renderer* renderer, int screenHeight);
@@ -41,21 +42,24 @@ private:
     };
     void DrawTree(SDL_Renderer* renderer, const GameObject& object, int screenHeight);
     void DrawImage(const Image& image, const Placement& at);
-    void DrawPicture(SDL_Renderer* renderer, const Image& image, const Placement& at);
+    void DrawRawImage(SDL_Renderer* renderer, const RawImage& image, const Placement& at);
+    // The texture that shows `picture`, uploaded again when its pixels changed.
+    SDL_Texture* Upload(SDL_Renderer* renderer, const std::shared_ptr<RenderTexture>& picture);
+    void ForgetGonePictures();
 
-    // A picture on the GPU side, kept while the Texture2D it was made from lives and is drawn.
+    // The uploads of the render textures drawn, by picture; dropped once a picture is gone.
     struct Uploaded {
-        std::weak_ptr<const Texture2D> source;
+        std::weak_ptr<RenderTexture> picture;
         SDL_Texture* texture = nullptr;
-        bool used = true;
+        std::uint64_t updateCount = 0;
     };
+    std::unordered_map<const RenderTexture*, Uploaded> uploads_;
 
     TextDrawer& text_;
     TriangleBatch batch_;
     std::vector<Vector2> outline_;    // an image's outline in its local space, reused
     std::vector<SDL_FPoint> points_;  // the same on screen
     std::vector<const Canvas*> canvases_;
-    std::map<const Texture2D*, Uploaded> pictures_;
 };
 
 }  // namespace Tessel

@@ -7,10 +7,9 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/graphics/RenderTexture.h"
 
 namespace Tessel {
-
-class Texture2D;
 
 class Graphic : public Component {
 public:
@@ -28,8 +27,8 @@ private:
 
 enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
 
-// A coloured rectangle, optionally showing a named sprite or a decoded picture; a filled image shows
-// only fillAmount of itself (meters and gauges).
+// A coloured rectangle, optionally showing a named sprite; a filled image shows only fillAmount of
+// itself (meters and gauges).
 class Image final : public Graphic {
 public:
     const std::string& sprite() const { return sprite_; }
@@ -48,19 +47,26 @@ public:
     // Rounds the corners of an unfilled image, in UI units; at most half the shorter side is used.
     float cornerRadius() const { return cornerRadius_; }
     void SetCornerRadius(float radius) { cornerRadius_ = std::max(0.0f, radius); }
-    // A picture stretched over the whole rect, tinted by the colour (white shows it as it is); it
-    // takes the place of the coloured fill, whatever the fill and corner settings say. Null: none.
-    const std::shared_ptr<const Texture2D>& texture() const { return texture_; }
-    void SetTexture(std::shared_ptr<const Texture2D> texture) { texture_ = std::move(texture); }
 
 private:
     std::string sprite_;
-    std::shared_ptr<const Texture2D> texture_;
     bool filled_ = false;
     FillMethod fillMethod_ = FillMethod::Horizontal;
     float fillAmount_ = 1.0f;
     bool fillClockwise_ = true;
     float cornerRadius_ = 0.0f;
+};
+
+// A rect showing a picture made at run time (a video player's target), stretched over the rect
+// and tinted by the colour. Nothing is drawn without a texture. A texture that did not change
+// since the last frame is not uploaded again.
+class RawImage final : public Graphic {
+public:
+    const std::shared_ptr<RenderTexture>& texture() const { return texture_; }
+    void SetTexture(std::shared_ptr<RenderTexture> texture) { texture_ = std::move(texture); }
+
+private:
+    std::shared_ptr<RenderTexture> texture_;
 };
 
 enum class TextAlignment { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };

@@ -7,11 +7,11 @@
 namespace Holmvane::CrossPromo {
 
 BannerController::~BannerController() {
-    if (controller_ == this) controller_ = nullptr;
+    if (BannerCommunication* receiver = bannerCommunication_.Get()) receiver->controller = nullptr;
 }
 
 void BannerController::Initialize() {
-    controller_ = this;
+    WebViewAdUnitController::Initialize();
     GetSupportedBannerSize();
     auto& receiver = Privacy::NativeProxyUtility::GetOrAddNativeProxy<BannerCommunication>(kReceiverName);
     receiver.controller = this;
@@ -19,7 +19,7 @@ void BannerController::Initialize() {
 }
 
 void BannerController::Deinitialize() {
-    if (controller_ == this) controller_ = nullptr;
+    WebViewAdUnitController::Deinitialize();
     if (BannerCommunication* receiver = bannerCommunication_.Get()) receiver->controller = nullptr;
     bannerCommunication_ = nullptr;
     Privacy::NativeProxyUtility::RemoveNativeProxy<BannerCommunication>(kReceiverName);
@@ -32,35 +32,20 @@ BannerSize BannerController::GetSupportedBannerSize() {
 
 void BannerController::HandleAdEvent(const std::string& adId, const std::string& eventId,
                                      const std::string& data) {
-    if (!controller_) {
-        Log::Error("[CP] Banner event received, but the controller is not set!");
-        return;
-    }
+    BannerController* controller = ControllerForEvent("Banner");
+    if (!controller) return;
     if (eventId == "click")
-        controller_->OnAdClicked(adId);
+        controller->OnAdClicked(adId);
     else if (eventId == "hidden")
-        controller_->OnAdHidden(adId);
+        controller->OnAdHidden(adId);
     else if (eventId == "override")
-        controller_->OnAdOverriden(adId);
+        controller->OnAdOverriden(adId);
     else if (eventId == "unloaded")
-        controller_->OnBannerUnloaded(adId);
+        controller->OnBannerUnloaded(adId);
     else if (eventId == "shown")
-        controller_->OnAdExecuted(adId, ParseEventFlag(data));
+        controller->OnAdExecuted(adId, ParseEventFlag(data));
     else
-        Log::Error("[CP] Unrecognized ad event " + eventId + " for banner with id " + adId +
-                   " and data: " + data);
-}
-
-void BannerController::OnAdExecuted(const std::string& id, bool success) {
-    auto banner = Take(id);
-    if (!banner) return;
-    // The native view never reports a banner it failed to show as unloaded.
-    if (!success) Forget(id);
-    banner->OnBannerExecuted(success);
-}
-
-void BannerController::OnAdClicked(const std::string& id) {
-    if (auto banner = Take(id)) banner->Click();
+        LogUnrecognizedEvent("banner", adId, eventId, data);
 }
 
 void BannerController::OnAdHidden(const std::string&) {

@@ -21,11 +21,15 @@ struct BannerSize {
     friend bool operator==(const BannerSize&, const BannerSize&) = default;
 };
 
-class BannerController final : public WebViewAdUnitController<Banner> {
+class BannerController final : public WebViewAdUnitController<Banner, BannerController> {
 public:
     static constexpr const char* kReceiverName = "core_CrossPromo_banners";
 
     using WebViewAdUnitController::WebViewAdUnitController;
+    // Events for banners no longer known are dropped silently.
+    static constexpr const char* kUnknownAdWarning = nullptr;
+
+    // The receiver forgets a controller that goes without being deinitialised.
     ~BannerController() override;
 
     AdUnit SupportedAdUnit() const override { return AdUnit::Banner; }
@@ -34,19 +38,11 @@ public:
 
     // The banner size the native view shows: 320 x 50.
     static BannerSize GetSupportedBannerSize();
-    // The controller that native events reach; null while none is initialised.
-    static BannerController* Controller() { return controller_; }
 
     // Native events: "click", "hidden", "override", "unloaded", "shown" (data "true" for a
     // success). Without a controller, or for another event, an error is logged.
     static void HandleAdEvent(const std::string& adId, const std::string& eventId, const std::string& data);
-    static void OnAndroidAdEventReceived(const std::string& adId, const std::string& eventId,
-                                         const std::string& data) {
-        HandleAdEvent(adId, eventId, data);
-    }
 
-    void OnAdExecuted(const std::string& id, bool success);
-    void OnAdClicked(const std::string& id);
     void OnAdHidden(const std::string& id);
     void OnAdOverriden(const std::string& id);
     void OnBannerUnloaded(const std::string& id);
@@ -54,7 +50,6 @@ public:
 private:
     Tessel::Ref<BannerCommunication> bannerCommunication_;
     static inline BannerSize supportedBannerSize_{};
-    static inline BannerController* controller_ = nullptr;
 };
 
 }  // namespace Holmvane::CrossPromo

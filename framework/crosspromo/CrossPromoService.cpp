@@ -60,13 +60,15 @@ constexpr RoutineTexts kClickTexts{"[cp] Error when processing click.\n{0}",
 
 // Offers the ad to `targets` in order until one answers true. The targets are a copy, kept alive
 // for the routine; once `lifetime` ends (the service deinitialised or gone) the routine stops.
-template <class Target, class Execute>
-Tessel::Task<> OfferToTargets(std::vector<std::shared_ptr<Target>> targets, Execute execute,
-                              RoutineTexts texts, Tessel::LifetimeToken lifetime) {
+template <class Target>
+Tessel::Task<> OfferToTargets(std::vector<std::shared_ptr<Target>> targets,
+                              std::function<Tessel::Task<bool>(Target&)> execute, RoutineTexts texts,
+                              Tessel::LifetimeToken lifetime) {
     for (const auto& target : targets) {
         bool handled = false;
         try {
-            handled = co_await execute(*target);
+            Tessel::Task<bool> answer = execute(*target);
+            handled = co_await answer;
         } catch (const std::exception& error) {
             Log::WarningFormat(texts.targetFailed, error.what());
         }
@@ -202,10 +204,12 @@ Tessel::Task<> CrossPromoService::RunImpression(AdUnit adUnit, DisplayedAdInfo i
         // The placement's queue moves on before anything is reported.
         if (IAdUnitController* controller = FindController(adUnit))
             controller->AdvanceQueue(info.placementIdentifier);
-        co_await OfferToTargets(
+        // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+        Tessel::Task<> offered = OfferToTargets<IImpressionTarget>(
             impressionTargets_,
             [adUnit, info](IImpressionTarget& target) { return target.ExecuteImpression(adUnit, info); },
             kImpressionTexts, lifetime_.Token());
+        co_await offered;
     } catch (const std::exception& error) {
         Log::ErrorFormat(kImpressionTexts.unexpected, error.what());
     }
@@ -213,9 +217,10 @@ Tessel::Task<> CrossPromoService::RunImpression(AdUnit adUnit, DisplayedAdInfo i
 
 Tessel::Task<> CrossPromoService::ExecuteClickAsync(AdUnit adUnit, DisplayedAdInfo info) {
     try {
-        co_await OfferToTargets(
+        Tessel::Task<> offered = OfferToTargets<IClickTarget>(
             clickTargets_, [adUnit, info](IClickTarget& target) { return target.ExecuteClick(adUnit, info); },
             kClickTexts, lifetime_.Token());
+        co_await offered;
     } catch (const std::exception& error) {
         Log::ErrorFormat(kClickTexts.unexpected, error.what());
     }

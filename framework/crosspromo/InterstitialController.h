@@ -14,34 +14,28 @@ namespace Holmvane::CrossPromo {
 
 class InterstitialCommunication;
 
-class InterstitialController final : public WebViewAdUnitController<Interstitial> {
+class InterstitialController final : public WebViewAdUnitController<Interstitial, InterstitialController> {
 public:
     static constexpr const char* kReceiverName = "core_CrossPromo_Interstitials";
 
     using WebViewAdUnitController::WebViewAdUnitController;
+    static constexpr const char* kUnknownAdWarning = "interstitial";
+
+    // The receiver forgets a controller that goes without being deinitialised.
     ~InterstitialController() override;
 
     AdUnit SupportedAdUnit() const override { return AdUnit::Interstitial; }
     void Initialize() override;
     void Deinitialize() override;
 
-    static InterstitialController* Controller() { return controller_; }
-
     // Native events: "click", "hidden", "shown" (data "true" for a success). Without a controller,
     // or for another event, an error is logged.
     static void HandleAdEvent(const std::string& adId, const std::string& eventId, const std::string& data);
-    static void OnAndroidAdEventReceived(const std::string& adId, const std::string& eventId,
-                                         const std::string& data) {
-        HandleAdEvent(adId, eventId, data);
-    }
 
-    void OnAdExecuted(const std::string& id, bool success);
-    void OnAdClicked(const std::string& id);
     void OnAdHidden(const std::string& id);
 
 private:
     Tessel::Ref<InterstitialCommunication> platformProxy_;
-    static inline InterstitialController* controller_ = nullptr;
 };
 
 }  // namespace Holmvane::CrossPromo

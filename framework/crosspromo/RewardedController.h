@@ -10,31 +10,18 @@
 
 namespace Holmvane::CrossPromo {
 
-class RewardedController final : public WebViewAdUnitController<Rewarded> {
+class RewardedController final : public WebViewAdUnitController<Rewarded, RewardedController> {
 public:
     using WebViewAdUnitController::WebViewAdUnitController;
-    ~RewardedController() override;
+    static constexpr const char* kUnknownAdWarning = "rewarded";
 
     AdUnit SupportedAdUnit() const override { return AdUnit::Rewarded; }
-    void Initialize() override { controller_ = this; }
-    void Deinitialize() override;
-
-    static RewardedController* Controller() { return controller_; }
 
     // Native events: "click", "hidden" (data "true" when the reward was earned), "shown" (data
     // "true" for a success). Without a controller, or for another event, an error is logged.
     static void HandleAdEvent(const std::string& adId, const std::string& eventId, const std::string& data);
-    static void OnAndroidAdEventReceived(const std::string& adId, const std::string& eventId,
-                                         const std::string& data) {
-        HandleAdEvent(adId, eventId, data);
-    }
 
-    void OnAdExecuted(const std::string& id, bool success);
-    void OnAdClicked(const std::string& id);
     void OnAdHidden(const std::string& id, bool grantReward);
-
-private:
-    static inline RewardedController* controller_ = nullptr;
 };
 
 }  // namespace Holmvane::CrossPromo

@@ -63,7 +63,9 @@ Tessel::Task<> WebViewAd::ClickRoutine(Tessel::LifetimeToken lifetime) {
     try {
         auto* service = Core::GetService<CrossPromoService>();
         if (!service) throw std::logic_error("The cross-promotion service is not available.");
-        co_await service->ExecuteClickAsync(unit_, currentlyDisplayedAdInfo_);
+        // Named: GCC 12 destroys the temporaries of a co_await expression (the info copy) twice.
+        Tessel::Task<> click = service->ExecuteClickAsync(unit_, currentlyDisplayedAdInfo_);
+        co_await click;
         Clicked.Raise();
     } catch (const std::exception& error) {
         Log::ErrorFormat("[CP] Exception during click.\n{0}", error.what());

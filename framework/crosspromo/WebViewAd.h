@@ -36,6 +36,8 @@ public:
 
     // The text handed to the native view: the JSON map {"$asset_path_0$": local content path}.
     std::string DisplayContent() const;
+    // The native view's outcome of Show(): the impression and Shown, or ShowFailed.
+    void OnExecuted(bool success);
 
 protected:
     WebViewAd(AdUnit unit, std::string identifier, std::string localHostAssetUrl,
@@ -46,8 +48,6 @@ protected:
     // Checks the handle and logs "[CP] Show <kind> with id ..." with the host and the content;
     // false when the handle refuses.
     bool BeginShow(std::string_view kind) const;
-    // The native view's outcome: the impression and Shown, or ShowFailed.
-    void OnExecuted(bool success);
     void SetDestroyed() { isDestroyed_ = true; }
 
 private:

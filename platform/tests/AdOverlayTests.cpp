@@ -11,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/TestSupport.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/WindowInput.h"
 #include "platform/AdOverlay.h"
@@ -18,54 +19,29 @@
 #include "platform/WebViewStandIns.h"
 #include "platform/bridge/AndroidJava.h"
 #include "platform/bridge/JavaClassRegistry.h"
+#include "platform/tests/AdReceivers.h"
 
 namespace Platform {
 namespace {
 
-using Lines = std::vector<std::string>;
 using Tessel::Pixel;
 using Tessel::Vector2;
+using Testing::Lines;
+using Testing::Receiver;
+using Testing::RecordingListener;
 
 constexpr int kWidth = 270, kHeight = 480;
-constexpr Pixel kCreative{200, 30, 160, 255}, kBanner{250, 150, 20, 255};
+constexpr Pixel kCreative{200, 30, 160, 255};
 
 bool Near(Pixel a, Pixel b) {
     return std::abs(a.r - b.r) < 8 && std::abs(a.g - b.g) < 8 && std::abs(a.b - b.b) < 8;
 }
-
-// Every message an object gets, as "Method text".
-class Receiver : public Tessel::Component {
-public:
-    explicit Receiver(std::vector<const char*> methods) : methods_(std::move(methods)) {}
-    Lines received;
-    void Awake() override {
-        for (const char* method : methods_)
-            HandleMessage(method, [this, method](const std::string& text) {
-                received.push_back(std::string(method) + " " + text);
-            });
-    }
-
-private:
-    std::vector<const char*> methods_;
-};
-
-class RecordingListener : public AndroidJavaProxy {
-public:
-    RecordingListener() : AndroidJavaProxy(WebViewStandIns::ListenerInterfaceName) {}
-    Lines events;
-    JavaValue Invoke(std::string_view, const JavaArgs& args) override {
-        events.push_back(ArgumentAs<std::string>(args, 1, "listener", "") + " " +
-                         ArgumentAs<std::string>(args, 2, "listener", ""));
-        return {};
-    }
-};
 
 class AdsInAWindow : public ::testing::Test {
 protected:
     AdsInAWindow() {
         std::filesystem::create_directories("ad-pictures");
         WritePng("skyhop/interstitial.png", 30, 40, kCreative);
-        WritePng("skyhop/banner_320x50.png", 320, 50, kBanner);
         std::ofstream(Path("page.html")) << "<html></html>";
         std::ofstream(Path("skyhop/video.mp4")) << "not decoded on the desktop";
         views_->SetOverlay(overlay_);
@@ -132,16 +108,29 @@ private:
     }();
 };
 
-TEST_F(AdsInAWindow,
-       AHouseInterstitialOverItsBannerIsClickedThroughAndClosedByTheCloseButtonWhileTheGameSeesNoPress) {
+// A promoted application's creatives as the file area serves them.
+std::string Creative(const std::string& name) {
+    return (std::filesystem::path(TOSSLINE_CONTENT_DIR) / "cdn/crosspromo/skyhop" / name).string();
+}
+std::string CreativeContent(const std::string& name) {
+    return nlohmann::json{{"$asset_path_0$", Creative(name)}}.dump();
+}
+
+TEST_F(AdsInAWindow, APictureInterstitialOverItsBannerIsClickedThroughAndClosedWhileTheGameSeesNoPress) {
     AndroidJavaClass(WebViewStandIns::BannerClassName)
-        .CallStatic("ShowBanner", "banner-1", Path("page.html"), Content("skyhop/banner_320x50.png"));
+        .CallStatic("ShowBanner", "banner-1", Path("page.html"), CreativeContent("banner_320x50.png"));
     const Tessel::FrameCapture bannerOnly = Picture("house-banner");
     const Tessel::Rect strip = overlay_->BannerRect();
     EXPECT_NEAR(strip.width, kWidth, 1);
     EXPECT_LT(strip.y, 1);  // along the bottom
-    EXPECT_TRUE(
-        Near(bannerOnly.At(static_cast<int>(strip.center().x), static_cast<int>(strip.center().y)), kBanner));
+    EXPECT_NEAR(strip.height, kWidth * 50.0f / 320.0f, 1);
+    std::ifstream in(Creative("banner_320x50.png"), std::ios::binary);
+    const auto banner = Tessel::Texture2D::LoadImage(std::string{std::istreambuf_iterator<char>(in), {}});
+    ASSERT_TRUE(banner);
+    const std::uint32_t middle = banner->GetPixelRGBA(160, 25);
+    EXPECT_TRUE(Near(bannerOnly.At(static_cast<int>(strip.center().x), static_cast<int>(strip.center().y)),
+                     Pixel{static_cast<std::uint8_t>(middle >> 24), static_cast<std::uint8_t>(middle >> 16),
+                           static_cast<std::uint8_t>(middle >> 8), 255}));
     Click(strip.center());
     EXPECT_FALSE(FrameSawPress());  // the banner's click, not the game's
 
@@ -168,6 +157,23 @@ TEST_F(AdsInAWindow,
     EXPECT_TRUE(FrameSawPress());
 }
 
+TEST_F(AdsInAWindow, AVideoInterstitialPlaysItsVideoOverTheDimmedGame) {
+    AndroidJavaClass(WebViewStandIns::InterstitialClassName)
+        .CallStatic("ShowInterstitial", "video-1", Path("page.html"), CreativeContent("video.mp4"));
+    const Tessel::FrameCapture first = Picture("house-video-interstitial");
+    const Tessel::Rect creative = overlay_->CreativeRect();
+    EXPECT_GT(creative.width, kWidth / 2);
+    engine_.StepSeconds(0.5);
+    const Tessel::FrameCapture later = renderer_.Capture();
+    int changed = 0;
+    for (int y = static_cast<int>(creative.y); y < static_cast<int>(creative.yMax()); y += 4)
+        for (int x = static_cast<int>(creative.x); x < static_cast<int>(creative.xMax()); x += 4)
+            changed += first.At(x, y) == later.At(x, y) ? 0 : 1;
+    EXPECT_GT(changed, 10) << "the video's frames move on";
+    const Pixel backdrop = first.At(2, kHeight / 2);
+    EXPECT_LT(backdrop.r + backdrop.g + backdrop.b, 40);  // the game behind, dimmed
+}
+
 TEST_F(AdsInAWindow, AVideoCreativeShowsAsACardAndARewardedAdClosedBeforeItsCountdownEarnsNothing) {
     auto listener = std::make_shared<RecordingListener>();
     AndroidJavaClass(WebViewStandIns::RewardedClassName)
@@ -179,7 +185,7 @@ TEST_F(AdsInAWindow, AVideoCreativeShowsAsACardAndARewardedAdClosedBeforeItsCoun
     ASSERT_TRUE(overlay_->CloseButtonShown());  // the player may leave at once
     Click(overlay_->CloseButtonRect().center());
     engine_.StepFrames(3, 1.0 / 60);
-    EXPECT_EQ(listener->events, (Lines{"shown true", "hidden false"}));
+    EXPECT_EQ(listener->events, (Lines{"r-1 shown true", "r-1 hidden false"}));
 }
 
 TEST_F(AdsInAWindow, TheMediationSimulatorsRewardedAdCountsDownAndThenWaitsForThePlayersClose) {

@@ -11,42 +11,14 @@
 #include "platform/WebViewStandIns.h"
 #include "platform/bridge/AndroidJava.h"
 #include "platform/bridge/JavaClassRegistry.h"
+#include "platform/tests/AdReceivers.h"
 
 namespace Platform {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-// Every message a receiver object gets, as "Method id".
-class Receiver : public Tessel::Component {
-public:
-    explicit Receiver(std::vector<const char*> methods) : methods_(std::move(methods)) {}
-    Lines received;
-    void Awake() override {
-        for (const char* method : methods_)
-            HandleMessage(method, [this, method](const std::string& id) {
-                received.push_back(std::string(method) + " " + id);
-            });
-    }
-
-private:
-    std::vector<const char*> methods_;
-};
-
-// The rewarded listener as the cross-promotion code implements it, recording "adId eventId data".
-class RecordingListener : public AndroidJavaProxy {
-public:
-    explicit RecordingListener(std::string interfaceName = WebViewStandIns::ListenerInterfaceName)
-        : AndroidJavaProxy(std::move(interfaceName)) {}
-    Lines events;
-    JavaValue Invoke(std::string_view method, const JavaArgs& args) override {
-        EXPECT_EQ(method, "OnAdEventReceived");
-        events.push_back(ArgumentAs<std::string>(args, 0, "listener", method) + " " +
-                         ArgumentAs<std::string>(args, 1, "listener", method) + " " +
-                         ArgumentAs<std::string>(args, 2, "listener", method));
-        return {};
-    }
-};
+using Testing::Lines;
+using Testing::Receiver;
+using Testing::RecordingListener;
 
 class WebViews : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The ads of the stand-ins in a real window on a virtual X server, driven by real X clicks: a house
-# interstitial over its banner, clicked through on its creative and closed with its close button;
+# interstitial playing its video over its banner, clicked through and closed with its close button;
 # then the mediation simulator's interstitial, whose close button appears once its countdown has
 # run out. Each run leaves a screenshot with both ads up in the given folder.
 #
@@ -10,40 +10,17 @@ set -euo pipefail
 
 preview=$1
 pictures=$2
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/../../testing/xvfb-session.sh"
+need_tools Xvfb xdotool
 mkdir -p "$pictures"
 
-work=$(mktemp -d)
-xvfb_pid=""
-preview_pid=""
-finish() {
-  if [ -n "$preview_pid" ]; then kill "$preview_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+begin_session
 
 fail() {
   echo "FAIL: $*"
   echo "--- preview output"
   cat "$work/out.log" 2>/dev/null || true
   exit 1
-}
-
-wait_for() {
-  local seconds=$1
-  shift
-  for ((i = 0; i < seconds * 5; i++)); do
-    if eval "$@"; then return 0; fi
-    sleep 0.2
-  done
-  return 1
 }
 
 # "close button at X Y" and the like, printed once both ads are up.
@@ -55,31 +32,31 @@ click() {
   xdotool mousemove --window "$window" "$1" "$2" click 1
 }
 
-Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 20 '[ -s "$work/display" ]' || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" || fail "Xvfb did not start"
 
 # Runs the preview with "$@", waits for its window and for both ads; sets `window`.
 start() {
   : >"$work/out.log"
-  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$preview" --width 360 --height 640 "$@" >"$work/out.log" 2>&1 &
-  preview_pid=$!
+  # Under AddressSanitizer the X11 session's libraries (D-Bus) leave allocations at exit that are not
+  # ours; the overlay's own code runs leak-checked in the offscreen window tests.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$preview" --width 360 --height 640 "$@" >"$work/out.log" 2>&1 &
+  app_pid=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tossline ad preview$' | head -n 1) ||
     fail "no preview window appeared"
   wait_for 20 '[ -n "$(place banner)" ]' || fail "the ads did not come up"
 }
 
 ended() {
-  wait_for 15 '! kill -0 "$preview_pid" 2>/dev/null' || fail "the preview did not end after the close"
-  wait "$preview_pid" || fail "the preview says the ad was not closed"
-  preview_pid=""
+  wait_for 15 '! kill -0 "$app_pid" 2>/dev/null' || fail "the preview did not end after the close"
+  wait "$app_pid" || fail "the preview says the ad was not closed"
+  app_pid=""
 }
 
-# A house interstitial and banner: the creatives are a picture of the shipped content.
+# A house interstitial and banner of a promoted application, as the file area serves them.
 echo "<html></html>" >"$work/page.html"
-badge=$(dirname "$0")/../../content/cdn/textures/badge.png
-start --ad house --host-page "$work/page.html" --creative "$badge" --banner "$badge" \
+creatives=$(dirname "$0")/../../content/cdn/crosspromo/skyhop
+start --ad house --host-page "$work/page.html" --creative "$creatives/video.mp4" --banner "$creatives/banner_320x50.png" \
   --screenshot "$pictures/real-window-house-interstitial.png"
 read -r cx cy <<<"$(place creative)"
 click "$cx" "$cy"

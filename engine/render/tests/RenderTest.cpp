@@ -5,13 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <numbers>
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/TestSupport.h"
-#include "engine/assets/Texture2D.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/ShapeRenderer.h"
 #include "engine/quality/QualitySettings.h"
@@ -174,32 +172,37 @@ TEST_F(Render, AnImageFillsItsRectOverTheScene) {
     EXPECT_TRUE(IsReddish(frame.At(static_cast<int>(r.x) - 2, static_cast<int>(r.y) - 2)));
 }
 
-// A picture of `columns` one-pixel columns, encoded as PNG and decoded as a texture.
-std::shared_ptr<const Texture2D> Picture(const std::vector<Pixel>& columns,
-                                         const std::filesystem::path& file) {
-    FrameCapture encoded{static_cast<int>(columns.size()), 1, {}};
-    for (Pixel p : columns) encoded.rgba.insert(encoded.rgba.end(), {p.r, p.g, p.b, p.a});
-    EXPECT_TRUE(encoded.SavePng(file));
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    return Texture2D::LoadImage(bytes);
-}
+// A picture whose top half is red and bottom half green, on a rect 40 x 40 at the screen's centre:
+// the rect shows it the right way up, and a change shows once the writer marks it updated.
+TEST_F(Render, ARawImageShowsItsPictureUprightAndFollowsItsUpdates) {
+    auto picture = std::make_shared<RenderTexture>(4, 4);
+    auto paint = [&](std::uint8_t topRed, std::uint8_t bottomGreen) {
+        auto pixels = picture->MutablePixels();
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                std::uint8_t* p = &pixels[static_cast<std::size_t>(y * 4 + x) * 4];
+                p[0] = y < 2 ? topRed : 0;
+                p[1] = y < 2 ? 0 : bottomGreen;
+                p[2] = 0;
+            }
+    };
+    paint(255, 255);
+    picture->MarkUpdated();
+    auto& child = AddCanvasChild({0, 0}, {40, 40});
+    child.AddComponent<RawImage>().SetTexture(picture);
+    const int top = kHeight / 2 + 15, bottom = kHeight / 2 - 15;
 
-TEST_F(Render, AnImageWithAPictureShowsItStretchedOverItsRectAndLetsTheTransparentPartsThrough) {
-    auto& child = AddCanvasChild({0, 0}, {60, 20});
-    auto& image = child.AddComponent<Image>();
-    image.SetTexture(Picture({{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 0, 0}}, folder.path() / "p.png"));
-    image.SetCornerRadius(10);  // a picture ignores the rounded fill
-    const FrameCapture frame = Frame();
-    const Rect r = child.GetComponent<UIRect>()->screenRect();
-    const int y = static_cast<int>(r.center().y);
-    EXPECT_TRUE(IsReddish(frame.At(static_cast<int>(r.x) + 1, static_cast<int>(r.y) + 1)));
-    EXPECT_TRUE(IsGreen(frame.At(static_cast<int>(r.center().x), y)));
-    EXPECT_TRUE(IsBackground(frame.At(static_cast<int>(r.xMax()) - 3, y)));
+    FrameCapture frame = Frame();
+    EXPECT_EQ(frame.At(kWidth / 2, top), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(frame.At(kWidth / 2, bottom), (Pixel{0, 255, 0, 255}));
+    EXPECT_TRUE(IsBackground(frame.At(kWidth / 2 + 25, top)));
 
-    image.SetTexture(nullptr);  // back to the plain fill, and the upload is let go
-    image.SetColor(Color::Green());
-    EXPECT_TRUE(IsGreen(Frame().At(static_cast<int>(r.xMax()) - 3, y)));
+    paint(100, 100);  // not marked: the upload of the frame before stands
+    EXPECT_EQ(Frame().At(kWidth / 2, top), (Pixel{255, 0, 0, 255}));
+    picture->MarkUpdated();
+    frame = Frame();
+    EXPECT_EQ(frame.At(kWidth / 2, top), (Pixel{100, 0, 0, 255}));
+    EXPECT_EQ(frame.At(kWidth / 2, bottom), (Pixel{0, 100, 0, 255}));
 }
 
 TEST_F(Render, AHalfTransparentImageBlendsWithWhatIsBehind) {

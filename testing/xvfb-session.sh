@@ -1,0 +1,54 @@
+# Sourced by the tests that drive a real window on a virtual X server (bash, set -euo pipefail).
+#
+#   need_tools Xvfb xdotool ...   exits 77 (skipped) when one of them is not installed
+#   begin_session                 makes a temporary folder `work`; at exit the program under test
+#                                 (its pid in app_pid) and the server are killed, the folder removed
+#   wait_for SECONDS CONDITION    polls the shell condition every 0.2 s; false when it never held
+#   start_xvfb FOLDER             starts the server on a free display, its files in FOLDER; sets
+#                                 xvfb_pid and exports DISPLAY; false when it does not come up
+#
+
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "skipped: $tool is not installed"
+      exit 77
+    fi
+  done
+}
+
+begin_session() {
+  work=$(mktemp -d)
+  xvfb_pid=""
+  app_pid=""
+  trap end_session EXIT
+}
+
+end_session() {
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+
+wait_for() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 5))
+  for ((i = 0; i < tries; i++)); do
+    if eval "$@"; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+start_xvfb() {
+  local folder=$1
+  # The server picks a free display itself and writes its number to fd 3.
+  Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  wait_for 20 "[ -s '$folder/display' ]" || return 1
+  DISPLAY=":$(head -n 1 "$folder/display")"
+  export DISPLAY
+}
