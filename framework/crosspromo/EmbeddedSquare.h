@@ -4,7 +4,8 @@
 // the texture. At the end of a video the square shows its placement's next ready video
 // (AutoDisplayNextCreation), or loops the current one (LoopCreationInManualMode), or hides. A
 // click goes to the service's click targets, then the "CrossPromo" node's behaviourOnClick decides
-// (show the next video, hide, or nothing). Once hidden the square refuses further use.
+// (show the next video, hide, or nothing). Once hidden the square refuses further use. Keep the
+// handle while the square shows: dropping it stops the video and removes the player.
 //
 // Threading: Show(texture, host, hide) may be called from any thread; the checks, the stored
 // arguments and the playback happen on the main thread. Everything else is main thread only.

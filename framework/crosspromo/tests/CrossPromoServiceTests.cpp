@@ -32,6 +32,9 @@ struct StoppedStart {
     nlohmann::json node;  // null: no node at all
     const char* error;
 };
+void PrintTo(const StoppedStart& start, std::ostream* out) {
+    *out << start.name;
+}
 
 class CrossPromoStoppedStart : public CrossPromoFixture,
                                public ::testing::WithParamInterface<StoppedStart> {};

@@ -56,6 +56,13 @@ private:
     AdControllerLookup getAdController_;
 };
 
+// The bytes of a file of the shipped content folder.
+inline std::string ReadContentFile(const std::string& relative) {
+    std::ifstream in(std::filesystem::path(TOSSLINE_CONTENT_DIR) / relative, std::ios::binary);
+    EXPECT_TRUE(in) << relative;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // What the recording targets were offered, in order: "<target> <promotedAppId>".
 inline std::vector<std::string>& TargetJournal() {
     static std::vector<std::string> journal;
