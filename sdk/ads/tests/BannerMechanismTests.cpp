@@ -79,6 +79,7 @@ struct RefreshCase {
     const char* value;  // "BannerRefreshTime"; nullptr: no remote value
     float seconds;
     bool warns;
+    friend void PrintTo(const RefreshCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BannerRefreshTime : public BannerTest, public ::testing::WithParamInterface<RefreshCase> {};
@@ -160,6 +161,7 @@ struct FullscreenCase {
     bool rewarded;
     Tessel::Event<>* outcome;
     bool hiddenMeanwhile;
+    friend void PrintTo(const FullscreenCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BannerAroundFullscreenAds : public BannerTest, public ::testing::WithParamInterface<FullscreenCase> {};
@@ -204,6 +206,7 @@ struct QueueCase {
     bool hiddenMeanwhile;
     bool fullscreenMeanwhile;
     bool shown;
+    friend void PrintTo(const QueueCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BannerQueue : public BannerTest, public ::testing::WithParamInterface<QueueCase> {};

@@ -31,6 +31,7 @@ struct HideCase {
     bool grantReward;
     int hides;  // how often the view reports the hide
     const char* outcome;
+    friend void PrintTo(const HideCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RewardedHouseHide : public RewardedTest, public ::testing::WithParamInterface<HideCase> {};
