@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,8 @@ struct RunContext {
     std::string serverUrl;  // the publisher's servers: --server, or the embedded development backend
     // Sections other subsystems add to the level report (--report).
     std::shared_ptr<Game::ReportSections> reportSections = std::make_shared<Game::ReportSections>();
+    // Run in each level scene right after its content is built: the publisher's scene bindings.
+    std::function<void()> levelBindings;
 };
 
 }  // namespace App

@@ -44,7 +44,7 @@ void SetUpGame(RunContext& context, const GameOptions& options) {
     if (!options.report.empty() && !std::ofstream(options.report, std::ios::trunc))
         throw std::runtime_error("--report: cannot write the level report to '" + options.report.string() +
                                  "': " + std::strerror(errno));
-    Game::AddLevelScenes(context.engine);
+    Game::AddLevelScenes(context.engine, context.levelBindings);
 
     auto reports = std::make_shared<std::vector<Game::LevelReport>>();
     auto onLevelFinished = [reports, sections = context.reportSections,

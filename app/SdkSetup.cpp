@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sdk/ads/BannerMechanism.h"
+#include "sdk/ads/InterstitialMechanism.h"
 #include "sdk/ads/MoPubProvider.h"
 #include "sdk/ads/NoAdsProvider.h"
+#include "sdk/ads/RewardedMechanism.h"
 #include "sdk/analytics/AdImpressionTracker.h"
 #include "sdk/analytics/AnalyticsTracker.h"
 #include "sdk/analytics/SubscriptionReporter.h"
@@ -62,6 +65,9 @@ nlohmann::json UploadStepJson(const ZK::AdImpressionTracker::UploadStep& step) {
 
 void SetUpSdk(const RunContext& context) {
     auto components = ZK::ZKSDKComponents::Defaults();
+    components.interstitialMechanism = ZK::ZKSDKComponents::Add<ZK::InterstitialMechanism>();
+    components.rewardedMechanism = ZK::ZKSDKComponents::Add<ZK::RewardedMechanism>();
+    components.bannerMechanism = ZK::ZKSDKComponents::Add<ZK::BannerMechanism>();
     components.analyticsTracker = [] { return std::make_unique<ZK::AnalyticsTracker>(); };
     components.subscriptionReporter = ZK::ZKSDKComponents::Add<ZK::SubscriptionReporter>();
     components.moPubProvider = ZK::ZKSDKComponents::Add<ZK::MoPubProvider>();

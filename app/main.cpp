@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/AdsSetup.h"
 #include "app/AppModules.h"
 #include "app/FrameworkSetup.h"
 #include "app/GameSetup.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
         const App::AdStandIns adStandIns = App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
         App::SetUpSdk(context);
+        const auto ads = App::SetUpAds(context);
         const auto finishRendering = App::SetUpRendering(context, renderOptions);
         if (!headless) App::DrawAdsInWindow(context, adStandIns);
         App::SetUpGame(context, gameOptions);

@@ -87,6 +87,7 @@ void Autoplayer::Poll(Tessel::InputState& state) {
         levelsSeen_ = recorder_->LevelsBegun();
         sawEnd_ = false;
         clickAt_.reset();
+        pressed_.clear();
     }
 
     const double now = Tessel::Time::time();
@@ -108,8 +109,20 @@ void Autoplayer::Poll(Tessel::InputState& state) {
         clickAt_.reset();
         EndScreenController& end = *EndScreenController::Instance();
         Tessel::GameObject& screen = end.winScreen->activeSelf() ? *end.winScreen : *end.failScreen;
-        if (auto* button = screen.GetComponentInChildren<Tessel::Button>())
-            state.PointerClick(button->GetComponent<Tessel::UIRect>()->screenRect().center());
+        // Offers the screen makes beside its own button (added after it) come first, each once.
+        Tessel::Button* button = nullptr;
+        const auto& children = screen.Children();
+        for (auto child = children.rbegin(); child != children.rend() && !button; ++child) {
+            auto* candidate = (*child)->GetComponent<Tessel::Button>();
+            if (candidate && (*child)->activeInHierarchy() && candidate->interactable() &&
+                std::find(pressed_.begin(), pressed_.end(), candidate) == pressed_.end())
+                button = candidate;
+        }
+        if (!button) return;
+        pressed_.push_back(button);
+        state.PointerClick(button->GetComponent<Tessel::UIRect>()->screenRect().center());
+        if (button != screen.GetComponentInChildren<Tessel::Button>())
+            clickAt_ = now + options_.endScreenPause;
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Presses for the player in headless runs, through the engine's input: it taps (presses and releases
 // within one frame) when the needle is where its plan says, leaves each end screen through its button
-// (clicking at the button's screen centre, so the scene's binding does the jump) and restarts a level that
-// never ends. Its level recorder reports every finished level.
+// (clicking at the button's screen centre, so the scene's binding does the jump), first taking each
+// offer the screen shows beside it (a button added after the screen's own), one per end-screen pause and
+// restarts a level that never ends. Its level recorder reports every finished level.
 
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/ui/Button.h"
 #include "game/LevelRecorder.h"
 
 namespace Game {
@@ -53,9 +55,10 @@ private:
 
     AutoplayOptions options_;
     std::shared_ptr<LevelRecorder> recorder_;
-    std::size_t levelsSeen_ = 0;     // levels begun; a new one resets the presses below
-    bool sawEnd_ = false;            // of the level being played
-    std::optional<double> clickAt_;  // on the end screen's button
+    std::size_t levelsSeen_ = 0;                  // levels begun; a new one resets the presses below
+    bool sawEnd_ = false;                         // of the level being played
+    std::optional<double> clickAt_;               // on the end screen's next button
+    std::vector<const Tessel::Button*> pressed_;  // on this level's end screen
 };
 
 // Plays on the engine (its level scenes added and the first one loaded) with the autoplayer as its

@@ -34,6 +34,7 @@
 #include "game/CoinsPanel.h"
 #include "game/DecimalSeparator.h"
 #include "game/DistanceController.h"
+#include "game/DoubleCoinsOffer.h"
 #include "game/EmbeddedSquareBillboard.h"
 #include "game/EndScreenController.h"
 #include "game/FPSCounter.h"
@@ -191,6 +192,7 @@ GameObject& FullScreen(const char* name, Transform& parent, Color color) {
 const Color panelColor{0.08f, 0.1f, 0.16f, 0.85f};
 const Color buttonColor{0.98f, 0.76f, 0.18f, 1};
 const Color buttonTextColor{0.15f, 0.1f, 0.05f, 1};
+const Color offerColor{0.45f, 0.85f, 0.4f, 1};
 
 struct EndScreenLabels {
     const char* screenName;
@@ -826,6 +828,26 @@ private:
     }
 };
 
+// The win screen's offer below its panel, where the banner would be (it steps aside on the end
+// screens); shown only when someone offers the video.
+void BuildDoubleCoinsOffer(GameObject& winScreen, const Tessel::Ref<SoundManager>& clicks) {
+    GameObject& object =
+        UIObject("DoubleCoinsButton", winScreen.transform(), {0.5f, 0.1f}, {0.5f, 0.5f}, {860, 140}, {0, 0});
+    AddImage(object, offerColor).SetCornerRadius(44);
+    auto& button = object.AddComponent<Tessel::Button>();
+    Tessel::Text& label =
+        AddText(Centred("Label", object.transform(), {860, 140}), "Double coins: watch a video", 52,
+                Tessel::TextAlignment::Center, buttonTextColor);
+    object.SetActive(false);
+    auto& offer = winScreen.AddComponent<DoubleCoinsOffer>();
+    offer.button = &button;
+    offer.label = &label;
+    button.onClick().AddPersistentListener([offer = Tessel::Ref<DoubleCoinsOffer>(&offer), clicks] {
+        if (clicks) clicks->PlayClickSound();
+        if (offer) offer->Take();
+    });
+}
+
 // The end screens, bound to their jumps; the read-out of the distance over them; the verdict each
 // screen gives when the level ends.
 void BuildEndScreens(LevelScene& scene, Transform& canvas) {
@@ -854,6 +876,7 @@ void BuildEndScreens(LevelScene& scene, Transform& canvas) {
     scene.endScreens.winScreen = win.screen;
     scene.endScreens.failScreen = fail.screen;
     ShowVerdict(*scene.throwing, win, fail);
+    BuildDoubleCoinsOffer(*win.screen, clicks);
 
     // Over the end screens; between the coin panel and the sound switch when it slides up to the top
     // on a win.
@@ -935,14 +958,17 @@ void BuildLevel(const LevelDefinition& level, int levelNumber) {
     BuildCameras(scene);
 }
 
-void AddLevelScenes(Tessel::Engine& engine) {
+void AddLevelScenes(Tessel::Engine& engine, std::function<void()> bindings) {
     Tessel::PhysicsWorld::Get();
     Tessel::TweenSystem::Get();
     Tessel::UIInputSystem::Get();
     Tessel::VisibilitySystem::Get();
     int number = 0;
     for (const LevelDefinition& level : LevelDefinitions())
-        engine.AddScene(level.name, [&level, n = ++number](Tessel::Scene&) { BuildLevel(level, n); });
+        engine.AddScene(level.name, [&level, n = ++number, bindings](Tessel::Scene&) {
+            BuildLevel(level, n);
+            if (bindings) bindings();
+        });
 }
 
 }  // namespace Game

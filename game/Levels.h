@@ -9,6 +9,7 @@
 // direction, ground length, zero line, colours, outfit and scenery. The UI is laid out for a
 // 1080 x 1920 portrait screen and scales with the screen, following it when it is resized.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ const std::vector<LevelDefinition>& LevelDefinitions();
 void BuildLevel(const LevelDefinition& level, int number);
 
 // Adds the engine systems the levels use, then every level to the build list in order.
-void AddLevelScenes(Tessel::Engine& engine);
+// `bindings` runs in each level scene right after its content is built: the publisher's
+// integration adds its scene bindings there.
+void AddLevelScenes(Tessel::Engine& engine, std::function<void()> bindings = {});
 
 }  // namespace Game

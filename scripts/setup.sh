@@ -10,7 +10,7 @@ packages=(
   libbullet-dev libtweeny-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libstb-dev libicu-dev
   libcpp-httplib-dev libspdlog-dev libfmt-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  xvfb xauth xdotool jq openssl
+  xvfb xauth xdotool jq openssl sqlite3
   clang-16 libclang-rt-16-dev
 )
 

@@ -50,11 +50,13 @@ Platform::AndroidJavaObject ToBundle(const EventParameters& parameters) {
 
 void FirebaseBinding::LogEvent(std::string_view name) {
     if (AndroidUtils::IsHmsOnly()) return;
+    EventLogged(std::string(name), {});
     CallAnalytics("logEvent", name);
 }
 
 void FirebaseBinding::LogEvent(std::string_view name, const EventParameters& parameters) {
     if (AndroidUtils::IsHmsOnly()) return;
+    EventLogged(std::string(name), parameters);
     try {
         CallAnalytics("logEvent", name, ToBundle(parameters));
     } catch (const Platform::JavaException& error) {

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/Event.h"
+
 namespace ZK {
 
 // An event parameter's value; std::monostate is "no value".
@@ -22,6 +24,10 @@ using EventParameters = std::vector<std::pair<std::string, EventParameterValue>>
 class FirebaseBinding {
 public:
     static constexpr std::string_view AnalyticsClass = "com.vantorq.sdk.firebase.core.Analytics";
+
+    // Each event handed to the plug-in, with its parameters, just before the native call (for
+    // observers such as the level report; raised on the main thread).
+    static inline Tessel::Event<const std::string&, const EventParameters&> EventLogged;
 
     static void LogEvent(std::string_view name);
     // The parameters go into a new android.os.Bundle in order (putString, putBoolean, putInt,

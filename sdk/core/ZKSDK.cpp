@@ -292,6 +292,7 @@ void ZKSDK::ResetStaticState() {
     WhitelistMechanism::ResetStaticState();
     AppsFlyer::ResetStaticState();
     AppsFlyerProvider::ResetStaticState();
+    FirebaseBinding::EventLogged.Clear();
     for (auto* event :
          {&VideoSuccessEvent, &VideoFailEvent, &VideoCancelEvent, &VideoDisplayEvent, &VideoClickEvent,
           &InterstitialCloseEvent, &InterstitialDisplayEvent, &InterstitialClickEvent, &InterstitialFailEvent,
