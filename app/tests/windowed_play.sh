@@ -4,7 +4,8 @@
 # as a quick tap is, often within one frame), a click on that level's end-screen button, then a
 # press of the space bar in the second level. The level report must show both levels, each
 # thrown by its press and ended on an end screen, and the second level following the first one's
-# outcome (the next level after a win, the same one after a miss); the game quits after them.
+# outcome (the next level after a win, the same one after a miss); the game quits after them. An
+# interstitial shown on leaving the first end screen is closed by a click on its close button.
 #
 # The end-screen buttons are found from the window size alone: both sit centred across the screen
 # at 22 % of its height from the bottom, wherever the canvas scales them.
@@ -60,8 +61,18 @@ wait_for 30 levels_reported 1 || fail "the first level did not end after the cli
 sleep 1
 click $((WIDTH / 2)) $((HEIGHT * 78 / 100))
 
-# The second level, thrown with the space bar.
+# Leaving an end screen may bring an interstitial (a house ad at once, or the provider's once it
+# has loaded one); it is closed as a player closes it, with its close button in the top-right
+# corner, once the countdown of a provider's ad has run out.
 sleep 3
+if grep -q "ad shown: interstitial" "$work/game.log"; then
+  if grep -q 'ad request: interstitial "level_end" goes to provider' "$work/game.log"; then sleep 6; fi
+  click $((WIDTH * 492 / 540)) $((HEIGHT * 48 / 960))
+  wait_for 10 'grep -q "ad closed: interstitial" "$work/game.log"' || fail "the interstitial did not close"
+  sleep 3
+fi
+
+# The second level, thrown with the space bar.
 xdotool key --window "$window" space
 wait_for 30 levels_reported 2 || fail "the second level did not end after the space bar"
 wait_for 10 '! kill -0 "$app_pid" 2>/dev/null' || fail "the game did not quit after two levels"
