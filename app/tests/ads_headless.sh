@@ -2,9 +2,9 @@
 # Ten levels headless with the game's ads against the development backend, run on its own so that
 # its request lines can be counted: the report lists every ad request (an interstitial on leaving
 # each end screen, a rewarded video offered on each win) with who served it, its outcome and the
-# analytics events it sent; every shown ad sent its "ad" event; every paid impression the
-# mediation reported reached the impression collector exactly once, or waits in the stored queue
-# when the run ended during its upload.
+# analytics events it sent; every shown ad sent its "ad" event; every house ad shown reported its
+# display; every paid impression the mediation reported reached the impression collector exactly
+# once, or waits in the stored queue when the run ended during its upload.
 #
 # Usage: ads_headless.sh <tossline> <tossline-backend> <content dir>. Exits 77 (skipped) without jq
 # or sqlite3.
@@ -80,4 +80,12 @@ uploads=$(grep -c '^POST /send-data/v1 200' "$work/backend.out" || true)
 queued=$(sqlite3 "$work/data/settings.sqlite" "SELECT value FROM kv WHERE key = 'MP_IMP_LIST'" | jq -s 'map(length) | add // 0')
 [ $((uploads + queued)) -eq "$impressions" ] ||
   fail "$impressions impressions, $uploads uploads, $queued queued: $(grep send-data "$work/backend.out")"
-echo "ads: $(jq '.ads | length' "$report") requests over 10 levels; of $impressions impressions $uploads uploaded once each, $queued queued"
+# House ads: every house turn shown reports its display, to its tracking address or, for an ad
+# without one, as a display event to the queue server.
+house=$(jq '[.ads[] | select(.turn == "house" and .displayed)] | length' "$report")
+[ "$house" -ge 1 ] || fail "no house ad was shown"
+displays=$(grep -cE '^(GET /track/impression|POST /api/event) 200' "$work/backend.out" || true)
+[ "$displays" -ge "$house" ] ||
+  fail "$house house ads shown, $displays displays reported: $(grep -E 'track|api/event' "$work/backend.out")"
+
+echo "ads: $(jq '.ads | length' "$report") requests over 10 levels ($house by house ads, $displays displays reported); of $impressions impressions $uploads uploaded once each, $queued queued"
