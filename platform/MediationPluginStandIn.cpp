@@ -1,6 +1,9 @@
 #include "platform/MediationPluginStandIn.h"
 
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +15,15 @@
 namespace Platform {
 
 namespace {
+
+// 32 random hexadecimal digits.
+std::string NewImpressionId() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(generator()),
+                  static_cast<unsigned long long>(generator()));
+    return text;
+}
 
 using Tessel::Clock;
 using Tessel::Task;
@@ -270,8 +282,11 @@ void MediationPluginStandIn::Send(const std::string& method, const std::string& 
     Tessel::SendMessage(ReceiverObjectName, method, argsJson);
 }
 
-void MediationPluginStandIn::SendImpression(const std::string& unit, const nlohmann::json& record,
+void MediationPluginStandIn::SendImpression(const std::string& unit, nlohmann::json record,
                                             std::string line) {
+    // Each impression carries its own identifier, as the plug-in's records do, so that two
+    // impressions of one unit within a second stay two records.
+    record["id"] = NewImpressionId();
     Send("ImpressionTracked", Args({unit, record}), std::move(line));
     if (impressionObserver_) impressionObserver_(record);
 }

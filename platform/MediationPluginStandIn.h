@@ -138,7 +138,7 @@ private:
     void ShowBannerView(const std::string& unit, Unit& state);
     // Sends `method` with `args` at the start of the next frame; the journal gets `line` now.
     void Send(const std::string& method, const std::string& argsJson, std::string line);
-    void SendImpression(const std::string& unit, const nlohmann::json& record, std::string line);
+    void SendImpression(const std::string& unit, nlohmann::json record, std::string line);
 
     MediationPluginSettings settings_;
     std::map<std::string, std::unique_ptr<Unit>> units_;

@@ -80,6 +80,9 @@ uploads=$(grep -c '^POST /send-data/v1 200' "$work/backend.out" || true)
 queued=$(sqlite3 "$work/data/settings.sqlite" "SELECT value FROM kv WHERE key = 'MP_IMP_LIST'" | jq -s 'map(length) | add // 0')
 [ $((uploads + queued)) -eq "$impressions" ] ||
   fail "$impressions impressions, $uploads uploads, $queued queued: $(grep send-data "$work/backend.out")"
+# The collector keeps each uploaded impression once: distinct impressions stay distinct records.
+stored=$(sqlite3 "$work/backend/backend.sqlite" "SELECT count(*) FROM records WHERE collection = 'impressions'")
+[ "$stored" -eq "$uploads" ] || fail "$uploads impressions uploaded, $stored kept by the collector"
 # House ads: every house turn shown reports its display, to its tracking address or, for an ad
 # without one, as a display event to the queue server.
 house=$(jq '[.ads[] | select(.turn == "house" and .displayed)] | length' "$report")

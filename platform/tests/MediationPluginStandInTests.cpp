@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Engine.h"
 #include "engine/TestSupport.h"
 #include "platform/MediationPluginStandIn.h"
@@ -78,6 +80,25 @@ TEST_F(MediationPlugin, AHeadlessRunIsJournaledInOrderAndEveryAnswerComesOnALate
     EXPECT_NE(receiver_.received[3].find(R"("publisher_revenue":0.002)"), std::string::npos)
         << receiver_.received[3];
     EXPECT_FALSE(plugin.CallStatic<bool>("isInterstitialReady", "inter"));  // a shown ad is used up
+}
+
+TEST_F(MediationPlugin, EveryImpressionRecordCarriesItsOwnIdentifier) {
+    std::vector<nlohmann::json> records;
+    plugin_->SetImpressionObserver([&](const nlohmann::json& record) { records.push_back(record); });
+    auto plugin = Plugin();
+    plugin.CallStatic("initializeSdk", "rewarded-unit", std::int32_t{70}, "[]");
+    engine_.StepSeconds(0.2, 0.05);
+    for (int show = 0; show < 2; ++show) {  // two impressions of one unit within a second
+        plugin.CallStatic("requestInterstitial", "inter", "", "");
+        engine_.StepSeconds(0.6, 0.05);
+        plugin.CallStatic("showInterstitial", "inter");
+        engine_.StepSeconds(0.1, 0.05);
+    }
+    ASSERT_EQ(records.size(), 2u);
+    for (const auto& record : records) EXPECT_EQ(record.value("id", std::string()).size(), 32u) << record;
+    EXPECT_NE(records[0]["id"], records[1]["id"]);
+    EXPECT_NE(receiver_.received[3].find(records[0]["id"].get<std::string>()), std::string::npos)
+        << "the record the adapter receives carries the same identifier";
 }
 
 TEST_F(MediationPlugin, FillsTheConfiguredShareOfRequestsAndNamesTheFailure) {
