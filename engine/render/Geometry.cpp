@@ -164,45 +164,40 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
     };
     for (const Run& run : runs_) {
         const std::size_t end = run.first + run.count;
-        switch (run.kind) {
-            case RunKind::OpaqueTriangles: {
-                // Opaque triangles replace pixels: no blending. Wide ones go as the rectangles of their
-                // rows, in their turn, so that the order of drawing stays.
-                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-                std::size_t pending = run.first;
-                for (std::size_t t = run.first; t < end;) {
-                    // A fan: the triangles of one polygon, one colour from one corner.
-                    const SDL_Vertex& corner = vertices_[t];
-                    float left = corner.position.x, right = left;
-                    std::size_t fanEnd = t;
-                    do {
-                        for (std::size_t i = fanEnd; i < fanEnd + 3; ++i)
-                            left = std::min(left, vertices_[i].position.x),
-                            right = std::max(right, vertices_[i].position.x);
-                        fanEnd += 3;
-                    } while (fanEnd < end && SameCorner(vertices_[fanEnd], corner));
-                    // SDL fills an axis-aligned rectangle made of two triangles itself, its own way.
-                    if (right - left < kRowsFromWidth || (fanEnd - t == 6 && AxisAligned(&vertices_[t]))) {
-                        t = fanEnd;
-                        continue;
-                    }
-                    drawTriangles(pending, t);
-                    spans_.clear();
-                    for (std::size_t i = t; i < fanEnd; i += 3)
-                        AddTriangleSpans(&vertices_[i], bounds, spans_);
-                    SpansToRectangles(spans_, rows_);
-                    SDL_SetRenderDrawColor(renderer, corner.color.r, corner.color.g, corner.color.b, 255);
-                    SDL_RenderFillRects(renderer, rows_.data(), static_cast<int>(rows_.size()));
-                    pending = t = fanEnd;
-                }
-                drawTriangles(pending, end);
-                break;
+        // Opaque triangles replace pixels: no blending. Wide opaque polygons, and every translucent
+        // one, go as the rectangles of their rows, in their turn, so that the order of drawing
+        // stays: SDL's software renderer blends a triangle through a temporary surface of its
+        // bounds, which costs far more than blending the rows in place.
+        const bool blended = run.kind == RunKind::BlendedTriangles;
+        SDL_SetRenderDrawBlendMode(renderer, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        std::size_t pending = run.first;
+        for (std::size_t t = run.first; t < end;) {
+            // A fan: the triangles of one polygon, one colour from one corner.
+            const SDL_Vertex& corner = vertices_[t];
+            float left = corner.position.x, right = left;
+            std::size_t fanEnd = t;
+            do {
+                for (std::size_t i = fanEnd; i < fanEnd + 3; ++i)
+                    left = std::min(left, vertices_[i].position.x),
+                    right = std::max(right, vertices_[i].position.x);
+                fanEnd += 3;
+            } while (fanEnd < end && SameCorner(vertices_[fanEnd], corner));
+            // SDL fills an axis-aligned rectangle made of two triangles itself, its own way.
+            if ((!blended && right - left < kRowsFromWidth) ||
+                (fanEnd - t == 6 && AxisAligned(&vertices_[t]))) {
+                t = fanEnd;
+                continue;
             }
-            case RunKind::BlendedTriangles:
-                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-                drawTriangles(run.first, end);
-                break;
+            drawTriangles(pending, t);
+            spans_.clear();
+            for (std::size_t i = t; i < fanEnd; i += 3) AddTriangleSpans(&vertices_[i], bounds, spans_);
+            SpansToRectangles(spans_, rows_);
+            SDL_SetRenderDrawColor(renderer, corner.color.r, corner.color.g, corner.color.b,
+                                   blended ? corner.color.a : 255);
+            SDL_RenderFillRects(renderer, rows_.data(), static_cast<int>(rows_.size()));
+            pending = t = fanEnd;
         }
+        drawTriangles(pending, end);
     }
     SDL_SetRenderDrawBlendMode(renderer, before);
     SDL_SetRenderDrawColor(renderer, r, g, b, a);

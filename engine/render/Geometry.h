@@ -3,6 +3,9 @@
 // draws many of them. A batch draws in the order shapes were added. Opaque shapes are drawn without
 // blending, and a wide opaque polygon as the rectangles of its rows, which SDL's software renderer
 // fills many times faster than it fills triangles, covering the very pixels its triangles would.
+// Every translucent polygon is blended as the rectangles of its rows too (SDL blends a triangle
+// through a temporary surface); SDL rounds a blended fill up to one level per channel apart from a
+// blended triangle.
 
 #include <SDL.h>
 

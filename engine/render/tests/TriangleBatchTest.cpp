@@ -97,7 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"TranslucentRectangle",
               {{10.7f, 9.3f}, {130.2f, 9.3f}, {130.2f, 90.9f}, {10.7f, 90.9f}},
               kTranslucent},
-        Shape{"TranslucentWideTriangle", {{3.3f, 140.8f}, {190.6f, 120.1f}, {97.2f, 4.9f}}, kTranslucent}),
+        Shape{"TranslucentWideTriangle", {{3.3f, 140.8f}, {190.6f, 120.1f}, {97.2f, 4.9f}}, kTranslucent},
+        Shape{"TranslucentNarrowTriangle", {{50.5f, 10.5f}, {90.25f, 20.1f}, {60.6f, 130.3f}}, kTranslucent},
+        // Its six triangles share edges: a pixel on one is blended once.
+        Shape{"TranslucentOctagonPastTheTop",
+              {{60, -20},
+               {140, -19.6f},
+               {180.6f, 20},
+               {180.6f, 60},
+               {140, 100.2f},
+               {60, 100.2f},
+               {20.3f, 60},
+               {20.3f, 20}},
+              kTranslucent}),
     [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
 
 TEST(TriangleBatch, KeepsTheOrderOfDrawingAcrossRowsAndTriangles) {
