@@ -192,14 +192,15 @@ SDL_Color Shade(Color color, Vector3 outward) {
 }
 }  // namespace
 
-void SceneDrawer::AddFace(const View& view, const Vector3 (&world)[3], Vector3 outward, SDL_Color color,
-                          std::vector<Face>& out) const {
+bool SceneDrawer::FacesTheEye(const View& view, const Vector3 (&world)[3], Vector3 outward) {
     const Vector3 center = (world[0] + world[1] + world[2]) / 3.0f;
     const Vector3 toFace = view.orthographic ? view.forward : center - view.eye;
-    if (Vector3::Dot(outward, toFace) >= 0) return;  // turned away
+    return Vector3::Dot(outward, toFace) < 0;
+}
 
-    Vector3 camera[3], clipped[4];
-    for (int i = 0; i < 3; ++i) camera[i] = view.worldToCamera.MultiplyPoint3x4(world[i]);
+void SceneDrawer::AddFace(const View& view, const Vector3 (&camera)[3], SDL_Color color,
+                          std::vector<Face>& out) const {
+    Vector3 clipped[4];
     if (camera[0].z > view.far && camera[1].z > view.far && camera[2].z > view.far) return;
     const int count = ClipNear(camera, 3, view.near, clipped);
     if (count < 3) return;
@@ -259,8 +260,11 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
     const std::size_t first = out.size();
     // Each corner placed once, however many triangles share it.
     worldCorners_.clear();
-    for (const Vector3& corner : mesh->corners)
+    cameraCorners_.clear();
+    for (const Vector3& corner : mesh->corners) {
         worldCorners_.push_back(toWorld.MultiplyPoint3x4(place(corner)));
+        cameraCorners_.push_back(view.worldToCamera.MultiplyPoint3x4(worldCorners_.back()));
+    }
     const std::vector<std::uint16_t>& triangles = mesh->triangles;
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
         const Vector3 world[3] = {worldCorners_[triangles[i]], worldCorners_[triangles[i + 1]],
@@ -272,7 +276,10 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
         } else if (Vector3::Dot(normal, (world[0] + world[1] + world[2]) / 3.0f - center) < 0) {
             normal = -normal;
         }
-        AddFace(view, world, normal, Shade(shape.color(), normal), out);
+        if (!FacesTheEye(view, world, normal)) continue;
+        const Vector3 camera[3] = {cameraCorners_[triangles[i]], cameraCorners_[triangles[i + 1]],
+                                   cameraCorners_[triangles[i + 2]]};
+        AddFace(view, camera, Shade(shape.color(), normal), out);
     }
     // A solid is ordered as a whole by its centre, so that shapes that touch or overlap do not
     // cut into each other; its own faces need no order, the hidden ones being culled. A plane is
@@ -296,7 +303,11 @@ void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float 
                            c.z + radius * static_cast<float>(std::sin(a))};
         };
         const Vector3 world[3] = {{c.x, groundY + 0.01f, c.z}, rim(i), rim(i + 1)};
-        AddFace(view, world, Vector3::Up(), SDL_Color{0, 0, 0, 77}, out);  // unlit, 30 % black
+        if (!FacesTheEye(view, world, Vector3::Up())) continue;
+        const Vector3 camera[3] = {view.worldToCamera.MultiplyPoint3x4(world[0]),
+                                   view.worldToCamera.MultiplyPoint3x4(world[1]),
+                                   view.worldToCamera.MultiplyPoint3x4(world[2])};
+        AddFace(view, camera, SDL_Color{0, 0, 0, 77}, out);  // unlit, 30 % black
     }
 }
 

@@ -56,8 +56,10 @@ private:
     void OrderSolids(const View& view);
     static View MakeView(const Camera& camera, float scale, int targetHeight);
     void AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out);
-    void AddFace(const View& view, const Vector3 (&world)[3], Vector3 outward, SDL_Color color,
-                 std::vector<Face>& out) const;
+    // Whether the side of a face that `outward` points from is the one the eye sees.
+    static bool FacesTheEye(const View& view, const Vector3 (&world)[3], Vector3 outward);
+    // A face the eye sees, its corners in camera space: clipped, projected and added to `out`.
+    void AddFace(const View& view, const Vector3 (&camera)[3], SDL_Color color, std::vector<Face>& out) const;
     void AddShadow(const View& view, const ShapeRenderer& shape, float groundY, std::vector<Face>& out) const;
 
     Mesh box_, sphere_, plane_;
@@ -66,7 +68,7 @@ private:
     std::vector<Solid> solidRuns_;
     std::vector<std::size_t> paintOrder_;                // indices into solidRuns_, farthest first
     std::vector<const ShapeRenderer*> planes_, others_;  // in sight this frame
-    std::vector<Vector3> worldCorners_;                  // a shape's mesh corners in the world
+    std::vector<Vector3> worldCorners_, cameraCorners_;  // a shape's mesh corners in the world and seen
     std::vector<bool> after_, drawn_;                    // the order of the solids being worked out
     TriangleBatch batch_;
 };
