@@ -141,11 +141,18 @@ public:
 
     bool TryRemove(const TItem& item) {
         std::lock_guard lock(mutex_);
-        NodeList* nodes = FindNodes(item);
-        if (nodes == nullptr) return false;
-        SimpleNode* node = nodes->first;
-        queue_.Remove(node);
-        ForgetNode(*nodes, node, item);
+        if (detail::IsAbsent(item)) {
+            if (nullNodesCache_.first == nullptr) return false;
+            SimpleNode* node = nullNodesCache_.first;
+            queue_.Remove(node);
+            ForgetNullNode(node);
+        } else {
+            const auto found = itemToNodesCache_.find(item);
+            if (found == itemToNodesCache_.end()) return false;
+            SimpleNode* node = found->second.first;
+            queue_.Remove(node);
+            ForgetNode(found, node);
+        }
         PublishCount();
         return true;
     }
@@ -224,17 +231,18 @@ private:
         return const_cast<NodeList*>(std::as_const(*this).FindNodes(item));
     }
 
-    // The item's list, entered in the map (from a recycled entry where there is one) when new.
+    // The item's list, entered in the map (from a recycled entry where there is one) when new: one
+    // look-up either way.
     NodeList& ListFor(const TItem& item) {
         if (detail::IsAbsent(item)) return nullNodesCache_;
-        auto found = itemToNodesCache_.find(item);
-        if (found != itemToNodesCache_.end()) return found->second;
         if (spareEntries_.empty()) return itemToNodesCache_.try_emplace(item).first->second;
         auto entry = std::move(spareEntries_.back());
         spareEntries_.pop_back();
         entry.key() = item;
         entry.mapped() = {};
-        return itemToNodesCache_.insert(std::move(entry)).position->second;
+        auto inserted = itemToNodesCache_.insert(std::move(entry));
+        if (!inserted.inserted) spareEntries_.push_back(std::move(inserted.node));  // already listed
+        return inserted.position->second;
     }
 
     SimpleNode* NewNode(TItem item) {
@@ -260,24 +268,32 @@ private:
 
     TItem DequeueLocked() {
         SimpleNode* node = queue_.Dequeue();
+        if (detail::IsAbsent(node->Data)) {
+            TItem item = std::move(node->Data);
+            ForgetNullNode(node);
+            PublishCount();
+            return item;
+        }
+        const auto found = itemToNodesCache_.find(node->Data);
         TItem item = std::move(node->Data);
-        NodeList& nodes = detail::IsAbsent(item) ? nullNodesCache_ : itemToNodesCache_.find(item)->second;
-        ForgetNode(nodes, node, item);
+        ForgetNode(found, node);
         PublishCount();
         return item;
     }
 
-    // Unlinks `node` (already out of the heap) from `item`'s list, drops the list once it is empty,
-    // and keeps the node for reuse. `item` must not refer to the node's own data.
-    void ForgetNode(NodeList& nodes, SimpleNode* node, const TItem& item) {
+    // Unlinks `node` (already out of the heap) from its item's list and keeps the node for reuse.
+    void Unlink(NodeList& nodes, SimpleNode* node) {
         (node->previous != nullptr ? node->previous->next : nodes.first) = node->next;
         (node->next != nullptr ? node->next->previous : nodes.last) = node->previous;
-        if (nodes.first == nullptr && !detail::IsAbsent(item)) {
-            spareEntries_.push_back(itemToNodesCache_.extract(item));
-        }
         [[maybe_unused]] TItem released = std::move(node->Data);  // a spare node keeps nothing alive
         spareNodes_.push_back(node);
     }
+    // The same for a present item's node, whose list `found` is dropped once it is empty.
+    void ForgetNode(typename ItemMap::iterator found, SimpleNode* node) {
+        Unlink(found->second, node);
+        if (found->second.first == nullptr) spareEntries_.push_back(itemToNodesCache_.extract(found));
+    }
+    void ForgetNullNode(SimpleNode* node) { Unlink(nullNodesCache_, node); }
 
     void PublishCount() { count_.store(queue_.Count(), std::memory_order_release); }
 
