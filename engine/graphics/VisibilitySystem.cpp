@@ -18,10 +18,7 @@ void Tell(GameObject& object, bool visible) {
     }
 }
 
-struct CameraView {
-    const Camera* camera;
-    Camera::Frustum frustum;
-};
+using CameraView = VisibilitySystem::CameraView;
 
 bool SeenByAny(const std::vector<CameraView>& views, const ShapeRenderer& renderer) {
     const int layer = renderer.gameObject().layer();
@@ -45,13 +42,13 @@ VisibilitySystem& VisibilitySystem::Get() {
 
 void VisibilitySystem::Render() {
     // Each camera's view volume once a frame, not once a renderer.
-    std::vector<CameraView> views;
-    for (const Camera* camera : Camera::allCameras()) views.push_back({camera, camera->frustum()});
+    views_.clear();
+    for (const Camera* camera : Camera::allCameras()) views_.push_back({camera, camera->frustum()});
     // Callbacks may enable or disable renderers, so walk a snapshot.
-    std::vector<Ref<ShapeRenderer>> renderers(ShapeRenderer::All().begin(), ShapeRenderer::All().end());
-    for (const Ref<ShapeRenderer>& renderer : renderers) {
+    renderers_.assign(ShapeRenderer::All().begin(), ShapeRenderer::All().end());
+    for (const Ref<ShapeRenderer>& renderer : renderers_) {
         if (!renderer || !renderer->isActiveAndEnabled()) continue;
-        const bool seen = SeenByAny(views, *renderer);
+        const bool seen = SeenByAny(views_, *renderer);
         if (seen == renderer->visible_) continue;
         renderer->visible_ = seen;
         Tell(renderer->gameObject(), seen);
