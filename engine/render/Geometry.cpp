@@ -217,6 +217,8 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
     SDL_GetRenderDrawBlendMode(renderer, &before);
     Uint8 r, g, b, a;
     SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    SDL_RendererInfo info;
+    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_Rect bounds;
     SDL_RenderGetViewport(renderer, &bounds);
     bounds.x = bounds.y = 0;  // drawing coordinates start at the viewport's corner
@@ -241,9 +243,9 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
     };
     for (const Run& run : runs_) {
         const std::size_t end = run.first + run.count;
-        // Opaque triangles replace pixels: no blending. Wide opaque polygons, and every translucent
-        // one, go as the rectangles of their rows, in their turn, so that the order of drawing
-        // stays: SDL's software renderer blends a triangle through a temporary surface of its
+        // Opaque triangles replace pixels: no blending. Wide opaque polygons, and on the software
+        // renderer every translucent one, go as the rectangles of their rows, in their turn, so
+        // that the order of drawing stays: it blends a triangle through a temporary surface of its
         // bounds, which costs far more than blending the rows in place.
         const bool blended = run.kind == RunKind::BlendedTriangles;
         SDL_SetRenderDrawBlendMode(renderer, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -260,7 +262,7 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
                 fanEnd += 3;
             } while (fanEnd < end && SameCorner(vertices_[fanEnd], corner));
             // SDL fills an axis-aligned rectangle made of two triangles itself, its own way.
-            if ((!blended && right - left < kRowsFromWidth) ||
+            if ((blended && !software) || (!blended && right - left < kRowsFromWidth) ||
                 (fanEnd - t == 6 && AxisAligned(&vertices_[t]))) {
                 t = fanEnd;
                 continue;

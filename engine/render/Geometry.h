@@ -3,10 +3,10 @@
 // draws many of them. A batch draws in the order shapes were added. Opaque shapes are drawn without
 // blending, and a wide opaque polygon as the rectangles of its rows, which SDL's software renderer
 // fills many times faster than it fills triangles, covering the very pixels its triangles would.
-// Every translucent polygon is blended as the rectangles of its rows too (SDL blends a triangle
-// through a temporary surface); SDL rounds a blended fill a level or two per channel apart from a
-// blended triangle. Rows that an opaque axis-aligned rectangle added later in the batch will
-// surely cover are left out.
+// On the software renderer every translucent polygon is blended as the rectangles of its rows too
+// (it blends a triangle through a temporary surface); it rounds a blended fill a level or two per
+// channel apart from a blended triangle. Rows that an opaque axis-aligned rectangle added later in the batch
+// will surely cover are left out.
 
 #include <SDL.h>
 
