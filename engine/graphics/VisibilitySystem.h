@@ -31,7 +31,11 @@ public:
 private:
     // Kept from frame to frame, so that a frame allocates nothing once they have grown.
     std::vector<CameraView> views_;
-    std::vector<Ref<ShapeRenderer>> renderers_;
+    struct Listed {
+        ShapeRenderer* renderer;
+        Ref<ShapeRenderer> ref;  // to tell whether it is still there
+    };
+    std::vector<Listed> renderers_;
 };
 
 }  // namespace Tessel
