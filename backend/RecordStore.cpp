@@ -37,6 +37,9 @@ RecordStore::RecordStore(const std::filesystem::path& folder) {
     }
     char* error = nullptr;
     if (sqlite3_exec(db_,
+                     // A commit is complete once written to the log (kept across a process kill);
+                     // only power loss could drop the last ones, never the file. No sync a commit.
+                     "PRAGMA synchronous=NORMAL;"
                      "PRAGMA journal_mode=WAL;"
                      "CREATE TABLE IF NOT EXISTS records (id INTEGER PRIMARY KEY, collection TEXT NOT NULL,"
                      " text TEXT NOT NULL, received_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);",

@@ -1,6 +1,8 @@
 // The executable itself, headless, as a user runs it: `tossline --headless --autoplay quality:0.9
-// --levels N` with a fresh data folder, start-up, the SDK, audio and exit included, in simulated
-// seconds per wall second (its reference is real time: 1 is as fast as a person plays). The
+// --levels N`, start-up, the SDK, audio and exit included, in simulated seconds per wall second (its
+// reference is real time: 1 is as fast as a person plays). "kept_data:0" gives each run a fresh data
+// folder (a first run: the settings and the development backend's files are created); "kept_data:1"
+// runs in a folder an earlier, unmeasured run filled, as every later run of a user does. The
 // per-level case plays one level and three in each iteration and counts what the two extra levels
 // cost, without the start-up.
 
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -25,11 +28,11 @@ struct ProcessRun {
     double simulatedSeconds = 0;  // the engine time the run reports
 };
 
-// Runs the executable headless for `levels` levels and reads the engine time from its last line
-// ("Ran N frames (S s)"). Throws when it cannot run or does not end well.
-ProcessRun RunHeadless(int levels) {
-    Tessel::Testing::TempFolder data;
-    const std::string levelCount = std::to_string(levels), dataDir = data.path().string();
+// Runs the executable headless for `levels` levels with its data in `dataFolder` and reads the
+// engine time from its last line ("Ran N frames (S s)"). Throws when it cannot run or does not end
+// well.
+ProcessRun RunHeadless(int levels, const std::filesystem::path& dataFolder) {
+    const std::string levelCount = std::to_string(levels), dataDir = dataFolder.string();
     const char* argv[] = {TOSSLINE_EXECUTABLE, "--headless", "--autoplay",    "quality:0.9", "--levels",
                           levelCount.c_str(),  "--data-dir", dataDir.c_str(), nullptr};
     int out[2];
@@ -64,20 +67,30 @@ ProcessRun RunHeadless(int levels) {
     return run;
 }
 
+// A run in a fresh folder of its own.
+ProcessRun RunHeadless(int levels) {
+    Tessel::Testing::TempFolder data;
+    return RunHeadless(levels, data.path());
+}
+
 void BM_HeadlessProcess(benchmark::State& state) {
     const int levels = static_cast<int>(state.range(0));
+    const bool keptData = state.range(1) != 0;
+    Tessel::Testing::TempFolder kept;
+    if (keptData) RunHeadless(levels, kept.path());  // the first run, which creates the files
     double wall = 0, simulated = 0;
     for (auto _ : state) {
-        const ProcessRun run = RunHeadless(levels);
+        const ProcessRun run = keptData ? RunHeadless(levels, kept.path()) : RunHeadless(levels);
         wall += run.wallSeconds;
         simulated += run.simulatedSeconds;
     }
     state.counters["x_real_time"] = simulated / wall;
 }
 BENCHMARK(BM_HeadlessProcess)
-    ->ArgName("levels")
-    ->Arg(1)
-    ->Arg(3)
+    ->ArgNames({"levels", "kept_data"})
+    ->Args({1, 0})
+    ->Args({3, 0})
+    ->Args({3, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -234,7 +234,7 @@ void Engine::Activate(Component& c) {
     for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
         if (!(c.frameHooks_ & (1u << hook))) continue;
         c.hookSlots_[hook] = hookLists_[hook].size();
-        hookLists_[hook].push_back(&c);
+        hookLists_[hook].push_back({&c, c.started_});
     }
     if (c.startable_ && !c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
@@ -291,7 +291,7 @@ void Engine::Unlist(Component& c) {
     c.onEnableCalled_ = false;
     for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
         if (!(c.frameHooks_ & (1u << hook))) continue;
-        hookLists_[hook][c.hookSlots_[hook]] = nullptr;
+        hookLists_[hook][c.hookSlots_[hook]] = {nullptr, false};
         hookListsDirty_ = true;
     }
 }
@@ -366,6 +366,8 @@ void Engine::RunStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->onEnableCalled_) continue;  // re-queued when enabled again
             c->started_ = true;
+            for (int hook = 0; hook < Component::kFrameHookCount; ++hook)
+                if (c->frameHooks_ & (1u << hook)) hookLists_[hook][c->hookSlots_[hook]].started = true;
             RunGuarded(*c, "Start", [](Component& started) { started.Start(); });
         }
     }
@@ -382,9 +384,9 @@ void Engine::ForEachWithHook(Component::FrameHook hook, F&& call) {
     // Components lie apart in memory: reading one a few calls ahead hides the wait for it.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) __builtin_prefetch(list[i + kAhead]);
-        Component* c = list[i];
-        if (c && c->started_) RunGuarded(*c, kHookNames[hook], call);
+        if (i + kAhead < count) __builtin_prefetch(list[i + kAhead].component);
+        const HookEntry entry = list[i];
+        if (entry.started) RunGuarded(*entry.component, kHookNames[hook], call);
     }
 }
 
@@ -572,8 +574,8 @@ void Engine::Step(double realDelta) {
     if (hookListsDirty_) {
         for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
             auto& list = hookLists_[hook];
-            std::erase(list, nullptr);
-            for (std::size_t i = 0; i < list.size(); ++i) list[i]->hookSlots_[hook] = i;
+            std::erase_if(list, [](const HookEntry& entry) { return entry.component == nullptr; });
+            for (std::size_t i = 0; i < list.size(); ++i) list[i].component->hookSlots_[hook] = i;
         }
         hookListsDirty_ = false;
     }

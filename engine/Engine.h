@@ -215,8 +215,14 @@ private:
     int buildDepth_ = 0;
     std::vector<Ref<GameObject>> heldBack_;  // objects created inside a BuildScope
 
-    // Per hook: enabled and active components overriding it, in the order they were enabled.
-    std::array<std::vector<Component*>, Component::kFrameHookCount> hookLists_;
+    // Per hook: enabled and active components overriding it, in the order they were enabled. Each
+    // entry tells whether its component has started, so that a pass reads nothing else before the
+    // call (a null component: unlisted, dropped at the end of the frame).
+    struct HookEntry {
+        Component* component;
+        bool started;
+    };
+    std::array<std::vector<HookEntry>, Component::kFrameHookCount> hookLists_;
     bool hookListsDirty_ = false;
     std::vector<Ref<Component>> startQueue_;
     std::vector<ObjectHandle> destroyQueue_;

@@ -120,8 +120,9 @@ void CreateTablesIfEmpty(sqlite3* db, const fs::path& file) {
 // across a process kill, and a kill in the middle of a commit leaves that commit out whole. Only
 // power loss could drop the last commits, and even then the file stays readable.
 void SetJournalMode(sqlite3* db, const fs::path& file) {
-    Exec(db, "PRAGMA journal_mode = WAL", file);
+    // NORMAL first: switching a new file to WAL then syncs as few times as it safely can.
     Exec(db, "PRAGMA synchronous = NORMAL", file);
+    Exec(db, "PRAGMA journal_mode = WAL", file);
 }
 
 std::string_view ColumnText(sqlite3_stmt* row, int column) {

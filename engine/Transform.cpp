@@ -14,10 +14,21 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    const Transform* p = parent();
-    return p ? p->localToWorldMatrix() * local : local;
+void Transform::ComputeWorld() const {
+    const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    if (const Transform* p = parent()) {
+        const WorldPose& above = p->World();
+        world_ = {above.matrix * local, above.rotation * localRotation_,
+                  Vector3::Scale(above.scale, localScale_)};
+    } else {
+        world_ = {local, localRotation_, localScale_};
+    }
+    worldKnown_ = true;
+}
+
+void Transform::ForgetWorld() {
+    worldKnown_ = false;
+    for (const auto& child : gameObject().Children()) child->transform().Moved();
 }
 
 Vector3 Transform::position() const {
@@ -27,22 +38,12 @@ Vector3 Transform::position() const {
 
 void Transform::SetPosition(Vector3 world) {
     const Transform* p = parent();
-    localPosition_ = p ? p->InverseTransformPoint(world) : world;
-}
-
-Quaternion Transform::rotation() const {
-    const Transform* p = parent();
-    return p ? p->rotation() * localRotation_ : localRotation_;
+    SetLocalPosition(p ? p->InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(Quaternion world) {
     const Transform* p = parent();
-    localRotation_ = (p ? Quaternion::Inverse(p->rotation()) * world : world).Normalized();
-}
-
-Vector3 Transform::lossyScale() const {
-    const Transform* p = parent();
-    return p ? Vector3::Scale(p->lossyScale(), localScale_) : localScale_;
+    SetLocalRotation(p ? Quaternion::Inverse(p->rotation()) * world : world);
 }
 
 void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
@@ -104,14 +105,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         self.parent_ = nullptr;
         self.scene_->roots_.push_back(std::move(owned));
     }
+    Moved();  // now under another parent
 
     if (worldPositionStays) {
         SetPosition(worldPosition);
         SetRotation(worldRotation);
         const Vector3 parentScale = newParent ? newParent->lossyScale() : Vector3::One();
         auto safeDivide = [](float a, float b) { return b == 0 ? 0.f : a / b; };
-        localScale_ = {safeDivide(worldScale.x, parentScale.x), safeDivide(worldScale.y, parentScale.y),
-                       safeDivide(worldScale.z, parentScale.z)};
+        SetLocalScale({safeDivide(worldScale.x, parentScale.x), safeDivide(worldScale.y, parentScale.y),
+                       safeDivide(worldScale.z, parentScale.z)});
     }
     if (wasActive != self.activeInHierarchy())
         detail::EngineInternal::RefreshActivation(*Engine::Current(), self);

@@ -1,7 +1,9 @@
 #pragma once
 // Position, rotation and scale of an object, local to its parent, with world-space accessors.
 // Rotations are quaternions; Euler angles in degrees are read and written in the engine's order
-// (z, then x, then y). World values are computed from the parent chain on each call.
+// (z, then x, then y). World values are computed from the parent chain when first asked for after
+// a change and kept until this transform or one above it changes (main thread only, as the rest
+// of the scene).
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -13,27 +15,39 @@ public:
     Transform() : Component(false) {}
 
     Vector3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Moved();
+    }
     Quaternion localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = q.Normalized();
+        Moved();
+    }
     Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 degrees) { localRotation_ = Quaternion::Euler(degrees); }
+    void SetLocalEulerAngles(Vector3 degrees) {
+        localRotation_ = Quaternion::Euler(degrees);
+        Moved();
+    }
     Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Moved();
+    }
 
     Vector3 position() const;
     void SetPosition(Vector3 world);
-    Quaternion rotation() const;
+    Quaternion rotation() const { return World().rotation; }
     void SetRotation(Quaternion world);
     Vector3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const { return World().scale; }
 
     Vector3 forward() const { return rotation() * Vector3::Forward(); }
     Vector3 right() const { return rotation() * Vector3::Right(); }
     Vector3 up() const { return rotation() * Vector3::Up(); }
 
-    Matrix4x4 localToWorldMatrix() const;
+    Matrix4x4 localToWorldMatrix() const { return World().matrix; }
     Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
     Vector3 TransformPoint(Vector3 local) const { return localToWorldMatrix().MultiplyPoint3x4(local); }
     Vector3 InverseTransformPoint(Vector3 world) const {
@@ -57,9 +71,28 @@ public:
     Transform* Find(std::string_view childName) const;  // direct children only, by name
 
 private:
+    struct WorldPose {
+        Matrix4x4 matrix;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    const WorldPose& World() const {
+        if (!worldKnown_) ComputeWorld();
+        return world_;
+    }
+    void ComputeWorld() const;
+    // Forgets the world pose of this transform and of every one below it. A transform whose pose is
+    // known has its parent's known too, so one not known has none known below it.
+    void Moved() {
+        if (worldKnown_) ForgetWorld();
+    }
+    void ForgetWorld();
+
     Vector3 localPosition_;
     Quaternion localRotation_ = Quaternion::Identity();
     Vector3 localScale_ = Vector3::One();
+    mutable WorldPose world_;
+    mutable bool worldKnown_ = false;
 };
 
 }  // namespace Tessel

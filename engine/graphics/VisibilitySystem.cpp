@@ -18,10 +18,7 @@ void Tell(GameObject& object, bool visible) {
     }
 }
 
-struct CameraView {
-    const Camera* camera;
-    Camera::Frustum frustum;
-};
+using CameraView = VisibilitySystem::CameraView;
 
 bool SeenByAny(const std::vector<CameraView>& views, const ShapeRenderer& renderer) {
     const int layer = renderer.gameObject().layer();
@@ -45,15 +42,21 @@ VisibilitySystem& VisibilitySystem::Get() {
 
 void VisibilitySystem::Render() {
     // Each camera's view volume once a frame, not once a renderer.
-    std::vector<CameraView> views;
-    for (const Camera* camera : Camera::allCameras()) views.push_back({camera, camera->frustum()});
-    // Callbacks may enable or disable renderers, so walk a snapshot.
-    std::vector<Ref<ShapeRenderer>> renderers(ShapeRenderer::All().begin(), ShapeRenderer::All().end());
-    for (const Ref<ShapeRenderer>& renderer : renderers) {
-        if (!renderer || !renderer->isActiveAndEnabled()) continue;
-        const bool seen = SeenByAny(views, *renderer);
+    views_.clear();
+    for (const Camera* camera : Camera::allCameras()) views_.push_back({camera, camera->frustum()});
+    // Callbacks may enable, disable or destroy renderers, so walk a snapshot. Until the first
+    // callback of the pass, every renderer in it is alive, enabled and active, as All() holds only
+    // those: only later ones are looked up again.
+    renderers_.clear();
+    for (ShapeRenderer* renderer : ShapeRenderer::All()) renderers_.push_back({renderer, renderer});
+    bool told = false;
+    for (const Listed& listed : renderers_) {
+        ShapeRenderer* renderer = told ? listed.ref.Get() : listed.renderer;
+        if (told && (!renderer || !renderer->isActiveAndEnabled())) continue;
+        const bool seen = SeenByAny(views_, *renderer);
         if (seen == renderer->visible_) continue;
         renderer->visible_ = seen;
+        told = true;
         Tell(renderer->gameObject(), seen);
     }
 }

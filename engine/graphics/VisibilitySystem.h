@@ -3,7 +3,11 @@
 // OnBecameInvisible to their objects when that changes. Runs in Render. A renderer that is disabled
 // while visible becomes invisible at once.
 
+#include <vector>
+
 #include "engine/Engine.h"
+#include "engine/Object.h"
+#include "engine/graphics/Camera.h"
 
 namespace Tessel {
 
@@ -18,6 +22,20 @@ public:
     void Render() override;
     // Marks a renderer unseen, telling its object when it was seen.
     static void Forget(ShapeRenderer& renderer);
+
+    struct CameraView {
+        const Camera* camera;
+        Camera::Frustum frustum;
+    };
+
+private:
+    // Kept from frame to frame, so that a frame allocates nothing once they have grown.
+    std::vector<CameraView> views_;
+    struct Listed {
+        ShapeRenderer* renderer;
+        Ref<ShapeRenderer> ref;  // to tell whether it is still there
+    };
+    std::vector<Listed> renderers_;
 };
 
 }  // namespace Tessel

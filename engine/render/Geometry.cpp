@@ -71,15 +71,11 @@ void AddTriangleSpans(const SDL_Vertex* v, const SDL_Rect& bounds, std::vector<S
 }
 
 // `spans` as rectangles: those of a row that touch or overlap joined, and a row's rectangle
-// stretched down when the next row has the same one.
-void SpansToRectangles(std::vector<Span>& spans, std::vector<SDL_Rect>& out) {
-    std::sort(spans.begin(), spans.end(),
-              [](const Span& a, const Span& b) { return a.row != b.row ? a.row < b.row : a.low < b.low; });
+// stretched down when the next row has the same one. `byRow` is working space.
+void SpansToRectangles(std::vector<Span>& spans, std::vector<Span>& byRow, std::vector<SDL_Rect>& out) {
     out.clear();
-    for (std::size_t i = 0; i < spans.size();) {
-        Span joined = spans[i++];
-        while (i < spans.size() && spans[i].row == joined.row && spans[i].low <= joined.high + 1)
-            joined.high = std::max(joined.high, spans[i++].high);
+    if (spans.empty()) return;
+    auto add = [&out](const Span& joined) {
         const SDL_Rect rect{static_cast<int>(joined.low), static_cast<int>(joined.row),
                             static_cast<int>(joined.high - joined.low + 1), 1};
         SDL_Rect* last = out.empty() ? nullptr : &out.back();
@@ -87,6 +83,35 @@ void SpansToRectangles(std::vector<Span>& spans, std::vector<SDL_Rect>& out) {
             ++last->h;
         else
             out.push_back(rect);
+    };
+    // A convex polygon's triangles leave one run of pixels a row: joined row by row in one pass.
+    std::int64_t top = spans[0].row, bottom = top;
+    for (const Span& span : spans) top = std::min(top, span.row), bottom = std::max(bottom, span.row);
+    byRow.assign(static_cast<std::size_t>(bottom - top + 1), Span{0, 1, 0});
+    bool oneRunARow = true;
+    for (const Span& span : spans) {
+        Span& joined = byRow[static_cast<std::size_t>(span.row - top)];
+        if (joined.low > joined.high) {
+            joined = span;
+        } else if (span.low <= joined.high + 1 && joined.low <= span.high + 1) {
+            joined.low = std::min(joined.low, span.low), joined.high = std::max(joined.high, span.high);
+        } else {
+            oneRunARow = false;
+            break;
+        }
+    }
+    if (oneRunARow) {
+        for (const Span& joined : byRow)
+            if (joined.low <= joined.high) add(joined);
+        return;
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.row != b.row ? a.row < b.row : a.low < b.low; });
+    for (std::size_t i = 0; i < spans.size();) {
+        Span joined = spans[i++];
+        while (i < spans.size() && spans[i].row == joined.row && spans[i].low <= joined.high + 1)
+            joined.high = std::max(joined.high, spans[i++].high);
+        add(joined);
     }
 }
 
@@ -106,10 +131,48 @@ bool AxisAligned(const SDL_Vertex* v) {
            (a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y);
 }
 
+// The pixels that the axis-aligned rectangle of two triangles from `v` surely covers, however SDL
+// rounds its edges: its inside one pixel in from every side (empty when there is none).
+SDL_Rect SurelyCovered(const SDL_Vertex* v) {
+    float left = v[0].position.x, right = left, top = v[0].position.y, bottom = top;
+    for (int i = 1; i < 6; ++i) {
+        left = std::min(left, v[i].position.x), right = std::max(right, v[i].position.x);
+        top = std::min(top, v[i].position.y), bottom = std::max(bottom, v[i].position.y);
+    }
+    const int x0 = static_cast<int>(std::ceil(left)) + 1, x1 = static_cast<int>(std::floor(right)) - 1;
+    const int y0 = static_cast<int>(std::ceil(top)) + 1, y1 = static_cast<int>(std::floor(bottom)) - 1;
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// Takes `cover` out of every rectangle of `rects`, each cut into the parts above, below, left and
+// right of it; `kept` is working space.
+void CutOut(std::vector<SDL_Rect>& rects, const SDL_Rect& cover, std::vector<SDL_Rect>& kept) {
+    kept.clear();
+    for (const SDL_Rect& r : rects) {
+        SDL_Rect overlap;
+        if (!SDL_IntersectRect(&r, &cover, &overlap)) {
+            kept.push_back(r);
+            continue;
+        }
+        if (overlap.y > r.y) kept.push_back({r.x, r.y, r.w, overlap.y - r.y});
+        if (overlap.y + overlap.h < r.y + r.h)
+            kept.push_back({r.x, overlap.y + overlap.h, r.w, r.y + r.h - overlap.y - overlap.h});
+        if (overlap.x > r.x) kept.push_back({r.x, overlap.y, overlap.x - r.x, overlap.h});
+        if (overlap.x + overlap.w < r.x + r.w)
+            kept.push_back({overlap.x + overlap.w, overlap.y, r.x + r.w - overlap.x - overlap.w, overlap.h});
+    }
+    rects.swap(kept);
+}
+
 }  // namespace
 
 SDL_Color ToSdl(Color color) {
-    auto byte = [](float v) { return static_cast<Uint8>(std::lround(Mathf::Clamp01(v) * 255.0f)); };
+    // Half away from zero, as std::lround, without its call: a float times 255 plus a half is
+    // exact in double.
+    auto byte = [](float v) {
+        const float kept = v > 0 ? (v < 1 ? v : 1) : 0;  // NaN as 0
+        return static_cast<Uint8>(static_cast<double>(kept * 255.0f) + 0.5);
+    };
     return {byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
 }
 
@@ -154,9 +217,25 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
     SDL_GetRenderDrawBlendMode(renderer, &before);
     Uint8 r, g, b, a;
     SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    SDL_RendererInfo info;
+    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_Rect bounds;
     SDL_RenderGetViewport(renderer, &bounds);
     bounds.x = bounds.y = 0;  // drawing coordinates start at the viewport's corner
+    // Opaque axis-aligned rectangles replace what was drawn under them before: rows drawn earlier
+    // leave out what one of them will surely cover (the translucent panel behind a gauge's face).
+    covers_.clear();
+    for (const Run& run : runs_) {
+        if (run.kind != RunKind::OpaqueTriangles) continue;
+        for (std::size_t t = run.first; t + 6 <= run.first + run.count; t += 3)
+            if (SameCorner(vertices_[t + 3], vertices_[t]) &&
+                (t + 6 == run.first + run.count || !SameCorner(vertices_[t + 6], vertices_[t])) &&
+                (t == run.first || !SameCorner(vertices_[t - 3], vertices_[t])) &&
+                AxisAligned(&vertices_[t])) {
+                const SDL_Rect covered = SurelyCovered(&vertices_[t]);
+                if (covered.w > 0 && covered.h > 0) covers_.push_back({t, covered});
+            }
+    }
     auto drawTriangles = [&](std::size_t first, std::size_t end) {
         if (end > first)
             SDL_RenderGeometry(renderer, nullptr, vertices_.data() + first, static_cast<int>(end - first),
@@ -164,45 +243,42 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
     };
     for (const Run& run : runs_) {
         const std::size_t end = run.first + run.count;
-        switch (run.kind) {
-            case RunKind::OpaqueTriangles: {
-                // Opaque triangles replace pixels: no blending. Wide ones go as the rectangles of their
-                // rows, in their turn, so that the order of drawing stays.
-                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-                std::size_t pending = run.first;
-                for (std::size_t t = run.first; t < end;) {
-                    // A fan: the triangles of one polygon, one colour from one corner.
-                    const SDL_Vertex& corner = vertices_[t];
-                    float left = corner.position.x, right = left;
-                    std::size_t fanEnd = t;
-                    do {
-                        for (std::size_t i = fanEnd; i < fanEnd + 3; ++i)
-                            left = std::min(left, vertices_[i].position.x),
-                            right = std::max(right, vertices_[i].position.x);
-                        fanEnd += 3;
-                    } while (fanEnd < end && SameCorner(vertices_[fanEnd], corner));
-                    // SDL fills an axis-aligned rectangle made of two triangles itself, its own way.
-                    if (right - left < kRowsFromWidth || (fanEnd - t == 6 && AxisAligned(&vertices_[t]))) {
-                        t = fanEnd;
-                        continue;
-                    }
-                    drawTriangles(pending, t);
-                    spans_.clear();
-                    for (std::size_t i = t; i < fanEnd; i += 3)
-                        AddTriangleSpans(&vertices_[i], bounds, spans_);
-                    SpansToRectangles(spans_, rows_);
-                    SDL_SetRenderDrawColor(renderer, corner.color.r, corner.color.g, corner.color.b, 255);
-                    SDL_RenderFillRects(renderer, rows_.data(), static_cast<int>(rows_.size()));
-                    pending = t = fanEnd;
-                }
-                drawTriangles(pending, end);
-                break;
+        // Opaque triangles replace pixels: no blending. Wide opaque polygons, and on the software
+        // renderer every translucent one, go as the rectangles of their rows, in their turn, so
+        // that the order of drawing stays: it blends a triangle through a temporary surface of its
+        // bounds, which costs far more than blending the rows in place.
+        const bool blended = run.kind == RunKind::BlendedTriangles;
+        SDL_SetRenderDrawBlendMode(renderer, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        std::size_t pending = run.first;
+        for (std::size_t t = run.first; t < end;) {
+            // A fan: the triangles of one polygon, one colour from one corner.
+            const SDL_Vertex& corner = vertices_[t];
+            float left = corner.position.x, right = left;
+            std::size_t fanEnd = t;
+            do {
+                for (std::size_t i = fanEnd; i < fanEnd + 3; ++i)
+                    left = std::min(left, vertices_[i].position.x),
+                    right = std::max(right, vertices_[i].position.x);
+                fanEnd += 3;
+            } while (fanEnd < end && SameCorner(vertices_[fanEnd], corner));
+            // SDL fills an axis-aligned rectangle made of two triangles itself, its own way.
+            if ((blended && !software) || (!blended && right - left < kRowsFromWidth) ||
+                (fanEnd - t == 6 && AxisAligned(&vertices_[t]))) {
+                t = fanEnd;
+                continue;
             }
-            case RunKind::BlendedTriangles:
-                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-                drawTriangles(run.first, end);
-                break;
+            drawTriangles(pending, t);
+            spans_.clear();
+            for (std::size_t i = t; i < fanEnd; i += 3) AddTriangleSpans(&vertices_[i], bounds, spans_);
+            SpansToRectangles(spans_, spansByRow_, rows_);
+            for (const Cover& cover : covers_)
+                if (cover.first >= fanEnd) CutOut(rows_, cover.pixels, keptRows_);
+            SDL_SetRenderDrawColor(renderer, corner.color.r, corner.color.g, corner.color.b,
+                                   blended ? corner.color.a : 255);
+            SDL_RenderFillRects(renderer, rows_.data(), static_cast<int>(rows_.size()));
+            pending = t = fanEnd;
         }
+        drawTriangles(pending, end);
     }
     SDL_SetRenderDrawBlendMode(renderer, before);
     SDL_SetRenderDrawColor(renderer, r, g, b, a);

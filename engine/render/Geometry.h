@@ -3,6 +3,10 @@
 // draws many of them. A batch draws in the order shapes were added. Opaque shapes are drawn without
 // blending, and a wide opaque polygon as the rectangles of its rows, which SDL's software renderer
 // fills many times faster than it fills triangles, covering the very pixels its triangles would.
+// On the software renderer every translucent polygon is blended as the rectangles of its rows too
+// (it blends a triangle through a temporary surface); it rounds a blended fill a level or two per
+// channel apart from a blended triangle. Rows that an opaque axis-aligned rectangle added later in the batch
+// will surely cover are left out.
 
 #include <SDL.h>
 
@@ -46,9 +50,17 @@ private:
 
     std::vector<SDL_Vertex> vertices_;
     std::vector<Run> runs_;
-    std::vector<SDL_FPoint> outline_;       // a disc's, reused
-    std::vector<SDL_Rect> rows_;            // a wide polygon's, reused
-    std::vector<detail::PixelSpan> spans_;  // the same, row by row from each of its triangles
+    std::vector<SDL_FPoint> outline_;            // a disc's, reused
+    std::vector<SDL_Rect> rows_;                 // a wide polygon's, reused
+    std::vector<detail::PixelSpan> spans_;       // the same, row by row from each of its triangles
+    std::vector<detail::PixelSpan> spansByRow_;  // the same, joined per row
+    // An opaque axis-aligned rectangle at vertices_[first], and the pixels it surely covers.
+    struct Cover {
+        std::size_t first;
+        SDL_Rect pixels;
+    };
+    std::vector<Cover> covers_;       // of the batch being drawn
+    std::vector<SDL_Rect> keptRows_;  // rows_ with a cover taken out
 };
 
 }  // namespace Tessel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 
@@ -43,6 +44,19 @@ std::vector<Vector3> MakeSphere(int segments, int rings) {
             if (r < rings - 1) t.insert(t.end(), {a, c, d});
         }
     return t;
+}
+
+// The corners of `triangles` (three a triangle) told apart by their exact bits, each once, and
+// the triangles as indices into them.
+SceneDrawer::Mesh Indexed(const std::vector<Vector3>& triangles) {
+    SceneDrawer::Mesh mesh;
+    for (const Vector3& corner : triangles) {
+        std::size_t at = 0;
+        while (at < mesh.corners.size() && std::memcmp(&mesh.corners[at], &corner, sizeof corner) != 0) ++at;
+        if (at == mesh.corners.size()) mesh.corners.push_back(corner);
+        mesh.triangles.push_back(static_cast<std::uint16_t>(at));
+    }
+    return mesh;
 }
 
 // Keeps the part of a camera-space polygon in front of the near plane.
@@ -165,8 +179,11 @@ struct SceneDrawer::View {
 };
 
 SceneDrawer::SceneDrawer()
-    : box_(MakeBox()), sphere_(MakeSphere(20, 12)), plane_{{-.5f, 0, -.5f}, {.5f, 0, -.5f}, {.5f, 0, .5f},
-                                                           {-.5f, 0, -.5f}, {.5f, 0, .5f},  {-.5f, 0, .5f}} {}
+    : box_(Indexed(MakeBox())),
+      sphere_(Indexed(MakeSphere(20, 12))),
+      plane_(Indexed(
+          {{-.5f, 0, -.5f}, {.5f, 0, -.5f}, {.5f, 0, .5f}, {-.5f, 0, -.5f}, {.5f, 0, .5f}, {-.5f, 0, .5f}})) {
+}
 
 namespace {
 SDL_Color Shade(Color color, Vector3 outward) {
@@ -175,14 +192,15 @@ SDL_Color Shade(Color color, Vector3 outward) {
 }
 }  // namespace
 
-void SceneDrawer::AddFace(const View& view, const Vector3 (&world)[3], Vector3 outward, SDL_Color color,
-                          std::vector<Face>& out) const {
+bool SceneDrawer::FacesTheEye(const View& view, const Vector3 (&world)[3], Vector3 outward) {
     const Vector3 center = (world[0] + world[1] + world[2]) / 3.0f;
     const Vector3 toFace = view.orthographic ? view.forward : center - view.eye;
-    if (Vector3::Dot(outward, toFace) >= 0) return;  // turned away
+    return Vector3::Dot(outward, toFace) < 0;
+}
 
-    Vector3 camera[3], clipped[4];
-    for (int i = 0; i < 3; ++i) camera[i] = view.worldToCamera.MultiplyPoint3x4(world[i]);
+void SceneDrawer::AddFace(const View& view, const Vector3 (&camera)[3], SDL_Color color,
+                          std::vector<Face>& out) const {
+    Vector3 clipped[4];
     if (camera[0].z > view.far && camera[1].z > view.far && camera[2].z > view.far) return;
     const int count = ClipNear(camera, 3, view.near, clipped);
     if (count < 3) return;
@@ -203,12 +221,12 @@ void SceneDrawer::AddFace(const View& view, const Vector3 (&world)[3], Vector3 o
     out.push_back(face);
 }
 
-void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out) const {
+void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out) {
     const Transform& transform = shape.transform();
     const Matrix4x4 toWorld = transform.localToWorldMatrix();
     const Vector3 center = transform.position();
     const Vector3 size = shape.size();
-    const std::vector<Vector3>* mesh = &box_;
+    const Mesh* mesh = &box_;
     // How a unit-mesh corner is sized into the shape's local space.
     auto local = [&](Vector3 p) { return Vector3::Scale(p, size); };
     std::function<Vector3(Vector3)> place = local;
@@ -240,10 +258,17 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
     }
     const Vector3 up = transform.up();
     const std::size_t first = out.size();
-    for (std::size_t i = 0; i + 2 < mesh->size(); i += 3) {
-        const Vector3 world[3] = {toWorld.MultiplyPoint3x4(place((*mesh)[i])),
-                                  toWorld.MultiplyPoint3x4(place((*mesh)[i + 1])),
-                                  toWorld.MultiplyPoint3x4(place((*mesh)[i + 2]))};
+    // Each corner placed once, however many triangles share it.
+    worldCorners_.clear();
+    cameraCorners_.clear();
+    for (const Vector3& corner : mesh->corners) {
+        worldCorners_.push_back(toWorld.MultiplyPoint3x4(place(corner)));
+        cameraCorners_.push_back(view.worldToCamera.MultiplyPoint3x4(worldCorners_.back()));
+    }
+    const std::vector<std::uint16_t>& triangles = mesh->triangles;
+    for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        const Vector3 world[3] = {worldCorners_[triangles[i]], worldCorners_[triangles[i + 1]],
+                                  worldCorners_[triangles[i + 2]]};
         // Every shape is convex, so a face's outward side is the one away from the centre.
         Vector3 normal = Vector3::Cross(world[1] - world[0], world[2] - world[0]).Normalized();
         if (shape.shape() == PrimitiveShape::Plane) {
@@ -251,7 +276,10 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
         } else if (Vector3::Dot(normal, (world[0] + world[1] + world[2]) / 3.0f - center) < 0) {
             normal = -normal;
         }
-        AddFace(view, world, normal, Shade(shape.color(), normal), out);
+        if (!FacesTheEye(view, world, normal)) continue;
+        const Vector3 camera[3] = {cameraCorners_[triangles[i]], cameraCorners_[triangles[i + 1]],
+                                   cameraCorners_[triangles[i + 2]]};
+        AddFace(view, camera, Shade(shape.color(), normal), out);
     }
     // A solid is ordered as a whole by its centre, so that shapes that touch or overlap do not
     // cut into each other; its own faces need no order, the hidden ones being culled. A plane is
@@ -275,7 +303,11 @@ void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float 
                            c.z + radius * static_cast<float>(std::sin(a))};
         };
         const Vector3 world[3] = {{c.x, groundY + 0.01f, c.z}, rim(i), rim(i + 1)};
-        AddFace(view, world, Vector3::Up(), SDL_Color{0, 0, 0, 77}, out);  // unlit, 30 % black
+        if (!FacesTheEye(view, world, Vector3::Up())) continue;
+        const Vector3 camera[3] = {view.worldToCamera.MultiplyPoint3x4(world[0]),
+                                   view.worldToCamera.MultiplyPoint3x4(world[1]),
+                                   view.worldToCamera.MultiplyPoint3x4(world[2])};
+        AddFace(view, camera, SDL_Color{0, 0, 0, 77}, out);  // unlit, 30 % black
     }
 }
 
@@ -382,7 +414,8 @@ void SceneDrawer::OrderSolids(const View& view) {
     };
     const std::size_t n = solidRuns_.size();
     // after[i * n + j]: solid i must be drawn after solid j.
-    std::vector<bool> after(n * n, false);
+    std::vector<bool>& after = after_;
+    after.assign(n * n, false);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j) {
             const Solid &a = solidRuns_[i], &b = solidRuns_[j];
@@ -394,7 +427,8 @@ void SceneDrawer::OrderSolids(const View& view) {
         }
     // Farthest first among those with nothing left to wait for; in a cycle, the farthest of all.
     paintOrder_.clear();
-    std::vector<bool> drawn(n, false);
+    std::vector<bool>& drawn = drawn_;
+    drawn.assign(n, false);
     for (std::size_t step = 0; step < n; ++step) {
         std::size_t best = n, farthest = n;
         for (std::size_t i = 0; i < n; ++i) {
@@ -419,7 +453,10 @@ void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale
     solids_.clear();
     solidRuns_.clear();
     const Camera::Frustum frustum = camera.frustum();  // once a frame, not once per shape
-    std::vector<const ShapeRenderer*> planes, others;
+    std::vector<const ShapeRenderer*>& planes = planes_;
+    std::vector<const ShapeRenderer*>& others = others_;
+    planes.clear();
+    others.clear();
     for (const ShapeRenderer* shape : ShapeRenderer::All()) {
         if (!camera.SeesLayer(shape->gameObject().layer())) continue;
         if (shape->shape() == PrimitiveShape::Plane) {

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/Math.h"
@@ -22,6 +23,13 @@ class ShapeRenderer;
 
 class SceneDrawer {
 public:
+    // A unit mesh, centred on the origin: its distinct corners, and its triangles as three indices
+    // into them each.
+    struct Mesh {
+        std::vector<Vector3> corners;
+        std::vector<std::uint16_t> triangles;
+    };
+
     SceneDrawer();
     // Draws into a target `targetHeight` pixels high that shows the screen at `scale`.
     void Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight, bool shadows);
@@ -47,16 +55,21 @@ private:
     void AddSolid(const View& view, const ShapeRenderer& shape);  // its faces and its run
     void OrderSolids(const View& view);
     static View MakeView(const Camera& camera, float scale, int targetHeight);
-    void AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out) const;
-    void AddFace(const View& view, const Vector3 (&world)[3], Vector3 outward, SDL_Color color,
-                 std::vector<Face>& out) const;
+    void AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out);
+    // Whether the side of a face that `outward` points from is the one the eye sees.
+    static bool FacesTheEye(const View& view, const Vector3 (&world)[3], Vector3 outward);
+    // A face the eye sees, its corners in camera space: clipped, projected and added to `out`.
+    void AddFace(const View& view, const Vector3 (&camera)[3], SDL_Color color, std::vector<Face>& out) const;
     void AddShadow(const View& view, const ShapeRenderer& shape, float groundY, std::vector<Face>& out) const;
 
-    // Unit meshes, centred on the origin: triangles as consecutive corners.
-    std::vector<Vector3> box_, sphere_, plane_;
+    Mesh box_, sphere_, plane_;
+    // Kept from frame to frame, so that a frame allocates nothing once they have grown.
     std::vector<Face> ground_, shadows_, solids_;
     std::vector<Solid> solidRuns_;
-    std::vector<std::size_t> paintOrder_;  // indices into solidRuns_, farthest first
+    std::vector<std::size_t> paintOrder_;                // indices into solidRuns_, farthest first
+    std::vector<const ShapeRenderer*> planes_, others_;  // in sight this frame
+    std::vector<Vector3> worldCorners_, cameraCorners_;  // a shape's mesh corners in the world and seen
+    std::vector<bool> after_, drawn_;                    // the order of the solids being worked out
     TriangleBatch batch_;
 };
 

@@ -252,4 +252,35 @@ TEST_F(LifecycleTest, TransformsComposeThroughParents) {
     EXPECT_EQ(child.Parent(), nullptr);
 }
 
+TEST_F(LifecycleTest, AWorldPoseOnceReadFollowsEveryChangeAboveIt) {
+    GameObject& top = GameObject::Create("top");
+    GameObject& middle = GameObject::Create("middle", &top.transform());
+    GameObject& leaf = GameObject::Create("leaf", &middle.transform());
+    middle.transform().SetLocalPosition({0, 0, 1});
+    leaf.transform().SetLocalPosition({0, 0, 1});
+    EXPECT_NEAR(leaf.transform().position().z, 2, 1e-5);
+
+    top.transform().SetPosition({10, 0, 0});
+    EXPECT_NEAR(leaf.transform().position().x, 10, 1e-5);
+    top.transform().SetEulerAngles({0, 90, 0});  // facing +x
+    Vector3 world = leaf.transform().position();
+    EXPECT_NEAR(world.x, 12, 1e-5);
+    EXPECT_NEAR(world.z, 0, 1e-5);
+    EXPECT_NEAR(leaf.transform().eulerAngles().y, 90, 1e-3);
+    top.transform().SetLocalScale({2, 2, 2});
+    EXPECT_NEAR(leaf.transform().position().x, 14, 1e-4);
+    EXPECT_NEAR(leaf.transform().TransformPoint({0, 0, 1}).x, 16, 1e-4);
+    EXPECT_NEAR(leaf.transform().lossyScale().y, 2, 1e-5);
+
+    GameObject& other = GameObject::Create("other");
+    other.transform().SetPosition({0, 5, 0});
+    middle.transform().SetParent(&other.transform(), false);  // its local pose kept
+    world = leaf.transform().position();
+    EXPECT_NEAR(world.x, 0, 1e-5);
+    EXPECT_NEAR(world.y, 5, 1e-5);
+    EXPECT_NEAR(world.z, 2, 1e-5);
+    EXPECT_NEAR(leaf.transform().lossyScale().y, 1, 1e-5);
+    EXPECT_NEAR(leaf.transform().eulerAngles().y, 0, 1e-3);
+}
+
 }  // namespace

@@ -57,17 +57,22 @@ public:
 
     TNode* Dequeue() override {
         TNode* answer = nodes_[1];
-        if (numNodes_ == 1) {
-            nodes_[1] = nullptr;
-            numNodes_ = 0;
-            return answer;
-        }
         TNode* last = nodes_[numNodes_];
-        nodes_[1] = last;
-        last->QueueIndex = 1;
         nodes_[numNodes_] = nullptr;
-        --numNodes_;
-        CascadeDown(last);
+        if (--numNodes_ == 0) return answer;
+        // The hole at the top sinks along the children served first down to the bottom, where the
+        // last node fills it and rises to its place: one comparison a level on the way down, where
+        // sinking the last node from the top takes two (it nearly always belongs near the bottom).
+        int index = 1;
+        for (int child = 2; child <= numNodes_; child = 2 * index) {
+            if (child + 1 <= numNodes_ && HasHigherPriority(nodes_[child + 1], nodes_[child])) ++child;
+            nodes_[index] = nodes_[child];
+            nodes_[index]->QueueIndex = index;
+            index = child;
+        }
+        nodes_[index] = last;
+        last->QueueIndex = index;
+        CascadeUp(last);
         return answer;
     }
 

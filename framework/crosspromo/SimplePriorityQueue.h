@@ -6,12 +6,14 @@
 //
 // Threading: every operation takes the queue's lock (a TMutex) for its whole duration; Count() is
 // read without it. Snapshot() copies the items under the lock, so later changes do not affect the copy.
-// Cost: O(log n) per operation plus one hash look-up. Nodes and item entries are made on demand and
-// kept for reuse; the heap array grows (capacity × 2 + 1) when full. Nothing shrinks.
+// Cost: O(log n) per operation plus one hash look-up. Nodes are made on demand and kept for reuse,
+// and the items' table only grows; the heap array grows (capacity × 2 + 1) when full. Nothing shrinks.
 // Failure: misuse (Dequeue or First on an empty queue; Remove, UpdatePriority or GetPriority of an
 // item not queued) throws std::logic_error naming the call; the Try forms answer false instead.
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,7 +22,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/crosspromo/GenericPriorityQueue.h"
@@ -54,6 +55,91 @@ std::string ItemText(const T& item) {
     }
     return text.str();
 }
+// The queue's items and what it keeps for each: an open-addressing table probed linearly, its
+// slots in one array that doubles (staying at most half full) and never shrinks, so that a look-up
+// reads one run of neighbouring slots and a queue in steady use allocates nothing. An entry may move
+// to another slot when the table grows or an entry is erased: keep no pointer to one across those.
+template <class TItem, class TValue, class THash, class TEqual>
+class ItemTable {
+public:
+    ItemTable(THash hash, TEqual equality) : hash_(std::move(hash)), equality_(std::move(equality)) {}
+
+    TValue* Find(const TItem& item) {
+        if (count_ == 0) return nullptr;
+        for (std::size_t at = Home(item);; at = Next(at)) {
+            if (!slots_[at]) return nullptr;
+            if (equality_(slots_[at]->first, item)) return &slots_[at]->second;
+        }
+    }
+    const TValue* Find(const TItem& item) const { return const_cast<ItemTable*>(this)->Find(item); }
+
+    // The item's value, a default one entered when the item is new.
+    TValue& FindOrAdd(const TItem& item) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        std::size_t at = Home(item);
+        for (; slots_[at]; at = Next(at))
+            if (equality_(slots_[at]->first, item)) return slots_[at]->second;
+        ++count_;
+        return slots_[at].emplace(item, TValue{}).second;
+    }
+
+    // Takes the item out, moving later entries of its run back into the gap so that every entry
+    // stays reachable from its home slot.
+    void Erase(const TItem& item) {
+        if (count_ == 0) return;
+        std::size_t gap = Home(item);
+        for (; slots_[gap]; gap = Next(gap))
+            if (equality_(slots_[gap]->first, item)) break;
+        if (!slots_[gap]) return;
+        --count_;
+        for (std::size_t at = Next(gap); slots_[at]; at = Next(at)) {
+            const std::size_t home = Home(slots_[at]->first);
+            // The entry may fill the gap when its home does not lie in (gap, at], cyclically.
+            const bool homeBetween = gap < at ? (gap < home && home <= at) : (gap < home || home <= at);
+            if (homeBetween) continue;
+            slots_[gap] = std::move(slots_[at]);
+            gap = at;
+        }
+        slots_[gap].reset();
+    }
+
+    void Clear() {
+        for (auto& slot : slots_) slot.reset();
+        count_ = 0;
+    }
+
+    template <class F>
+    void ForEach(F&& visit) const {
+        for (const auto& slot : slots_)
+            if (slot) visit(slot->first, slot->second);
+    }
+
+private:
+    std::size_t Home(const TItem& item) const {
+        // Mixed, so that hashes that are small integers or multiples of a power of two spread out.
+        const std::uint64_t hash = static_cast<std::uint64_t>(hash_(item)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(hash >> 32 ^ hash) & (slots_.size() - 1);
+    }
+    std::size_t Next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
+
+    void Grow() {
+        std::vector<std::optional<std::pair<TItem, TValue>>> old(
+            std::max<std::size_t>(16, 2 * slots_.size()));
+        old.swap(slots_);
+        for (auto& slot : old) {
+            if (!slot) continue;
+            std::size_t at = Home(slot->first);
+            while (slots_[at]) at = Next(at);
+            slots_[at] = std::move(slot);
+        }
+    }
+
+    THash hash_;
+    TEqual equality_;
+    std::vector<std::optional<std::pair<TItem, TValue>>> slots_;  // a power of two of them, or none
+    std::size_t count_ = 0;
+};
+
 }  // namespace detail
 
 template <class TItem, class TPriority = float, class TCompare = DefaultPriorityComparer<TPriority>,
@@ -63,8 +149,7 @@ public:
     static constexpr int INITIAL_QUEUE_SIZE = 10;
 
     explicit SimplePriorityQueue(TCompare comparer = {}, TEqual equality = {})
-        : queue_(INITIAL_QUEUE_SIZE, std::move(comparer)),
-          itemToNodesCache_(0, THash{}, std::move(equality)) {}
+        : queue_(INITIAL_QUEUE_SIZE, std::move(comparer)), itemToNodesCache_(THash{}, std::move(equality)) {}
 
     int Count() const override { return count_.load(std::memory_order_acquire); }
 
@@ -77,7 +162,7 @@ public:
     void Clear() override {
         std::lock_guard lock(mutex_);
         queue_.Clear();
-        itemToNodesCache_.clear();
+        itemToNodesCache_.Clear();
         nullNodesCache_ = {};
         spareNodes_.clear();
         for (const auto& node : ownedNodes_) spareNodes_.push_back(node.get());
@@ -141,11 +226,18 @@ public:
 
     bool TryRemove(const TItem& item) {
         std::lock_guard lock(mutex_);
-        NodeList* nodes = FindNodes(item);
-        if (nodes == nullptr) return false;
-        SimpleNode* node = nodes->first;
-        queue_.Remove(node);
-        ForgetNode(*nodes, node, item);
+        if (detail::IsAbsent(item)) {
+            if (nullNodesCache_.first == nullptr) return false;
+            SimpleNode* node = nullNodesCache_.first;
+            queue_.Remove(node);
+            ForgetNullNode(node);
+        } else {
+            NodeList* nodes = itemToNodesCache_.Find(item);
+            if (nodes == nullptr) return false;
+            SimpleNode* node = nodes->first;
+            queue_.Remove(node);
+            ForgetNode(*nodes, node, item);
+        }
         PublishCount();
         return true;
     }
@@ -188,9 +280,10 @@ public:
             }
             return true;
         };
-        for (const auto& [item, nodes] : itemToNodesCache_) {
-            if (!allQueued(nodes)) return false;
-        }
+        bool listsQueued = true;
+        itemToNodesCache_.ForEach(
+            [&](const TItem&, const NodeList& nodes) { listsQueued &= allQueued(nodes); });
+        if (!listsQueued) return false;
         if (!allQueued(nullNodesCache_)) return false;
         for (const SimpleNode* node : queue_) {
             const NodeList* nodes = FindNodes(node->Data);
@@ -213,28 +306,18 @@ private:
         SimpleNode* first = nullptr;
         SimpleNode* last = nullptr;
     };
-    using ItemMap = std::unordered_map<TItem, NodeList, THash, TEqual>;
-
     const NodeList* FindNodes(const TItem& item) const {
         if (detail::IsAbsent(item)) return nullNodesCache_.first == nullptr ? nullptr : &nullNodesCache_;
-        auto found = itemToNodesCache_.find(item);
-        return found == itemToNodesCache_.end() ? nullptr : &found->second;
+        return itemToNodesCache_.Find(item);
     }
     NodeList* FindNodes(const TItem& item) {
         return const_cast<NodeList*>(std::as_const(*this).FindNodes(item));
     }
 
-    // The item's list, entered in the map (from a recycled entry where there is one) when new.
+    // The item's list, entered in the table when new.
     NodeList& ListFor(const TItem& item) {
         if (detail::IsAbsent(item)) return nullNodesCache_;
-        auto found = itemToNodesCache_.find(item);
-        if (found != itemToNodesCache_.end()) return found->second;
-        if (spareEntries_.empty()) return itemToNodesCache_.try_emplace(item).first->second;
-        auto entry = std::move(spareEntries_.back());
-        spareEntries_.pop_back();
-        entry.key() = item;
-        entry.mapped() = {};
-        return itemToNodesCache_.insert(std::move(entry)).position->second;
+        return itemToNodesCache_.FindOrAdd(item);
     }
 
     SimpleNode* NewNode(TItem item) {
@@ -260,35 +343,43 @@ private:
 
     TItem DequeueLocked() {
         SimpleNode* node = queue_.Dequeue();
+        if (detail::IsAbsent(node->Data)) {
+            TItem item = std::move(node->Data);
+            ForgetNullNode(node);
+            PublishCount();
+            return item;
+        }
         TItem item = std::move(node->Data);
-        NodeList& nodes = detail::IsAbsent(item) ? nullNodesCache_ : itemToNodesCache_.find(item)->second;
-        ForgetNode(nodes, node, item);
+        ForgetNode(*itemToNodesCache_.Find(item), node, item);
         PublishCount();
         return item;
     }
 
-    // Unlinks `node` (already out of the heap) from `item`'s list, drops the list once it is empty,
-    // and keeps the node for reuse. `item` must not refer to the node's own data.
-    void ForgetNode(NodeList& nodes, SimpleNode* node, const TItem& item) {
+    // Unlinks `node` (already out of the heap) from its item's list and keeps the node for reuse.
+    void Unlink(NodeList& nodes, SimpleNode* node) {
         (node->previous != nullptr ? node->previous->next : nodes.first) = node->next;
         (node->next != nullptr ? node->next->previous : nodes.last) = node->previous;
-        if (nodes.first == nullptr && !detail::IsAbsent(item)) {
-            spareEntries_.push_back(itemToNodesCache_.extract(item));
-        }
         [[maybe_unused]] TItem released = std::move(node->Data);  // a spare node keeps nothing alive
         spareNodes_.push_back(node);
     }
+    // The same for a present item's node, whose list `nodes` is dropped once it is empty. `item`
+    // must not refer to the node's own data.
+    void ForgetNode(NodeList& nodes, SimpleNode* node, const TItem& item) {
+        Unlink(nodes, node);
+        if (nodes.first == nullptr) itemToNodesCache_.Erase(item);
+    }
+    void ForgetNullNode(SimpleNode* node) { Unlink(nullNodesCache_, node); }
 
     void PublishCount() { count_.store(queue_.Count(), std::memory_order_release); }
 
     mutable TMutex mutex_;
     GenericPriorityQueue<SimpleNode, TPriority, TCompare> queue_;
-    ItemMap itemToNodesCache_;
+    detail::ItemTable<TItem, NodeList, THash, TEqual> itemToNodesCache_;
     NodeList nullNodesCache_;
-    // Nodes and map entries are kept once made, so a queue in steady use allocates nothing.
+    // Nodes are kept once made and the table never shrinks, so a queue in steady use allocates
+    // nothing.
     std::vector<std::unique_ptr<SimpleNode>> ownedNodes_;
     std::vector<SimpleNode*> spareNodes_;
-    std::vector<typename ItemMap::node_type> spareEntries_;
     std::atomic<int> count_ = 0;
 };
 

@@ -97,8 +97,56 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"TranslucentRectangle",
               {{10.7f, 9.3f}, {130.2f, 9.3f}, {130.2f, 90.9f}, {10.7f, 90.9f}},
               kTranslucent},
-        Shape{"TranslucentWideTriangle", {{3.3f, 140.8f}, {190.6f, 120.1f}, {97.2f, 4.9f}}, kTranslucent}),
+        Shape{"TranslucentWideTriangle", {{3.3f, 140.8f}, {190.6f, 120.1f}, {97.2f, 4.9f}}, kTranslucent},
+        Shape{"TranslucentNarrowTriangle", {{50.5f, 10.5f}, {90.25f, 20.1f}, {60.6f, 130.3f}}, kTranslucent},
+        // Its six triangles share edges: a pixel on one is blended once.
+        Shape{"TranslucentOctagonPastTheTop",
+              {{60, -20},
+               {140, -19.6f},
+               {180.6f, 20},
+               {180.6f, 60},
+               {140, 100.2f},
+               {60, 100.2f},
+               {20.3f, 60},
+               {20.3f, 20}},
+              kTranslucent}),
     [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+// What the batch leaves out under an opaque rectangle drawn later, SDL's own drawing covers too.
+TEST(TriangleBatch, ShapesUnderALaterOpaqueRectangleShowOnlyAroundIt) {
+    const std::vector<SDL_FPoint> panel{{5.5f, 8.2f}, {190.3f, 8.2f}, {190.3f, 140.6f}, {5.5f, 140.6f}},
+        wide{{10.2f, 120.7f}, {180.6f, 110.1f}, {60.4f, 20.3f}};
+    const SDL_Color translucent{30, 40, 70, 200}, opaque{0, 200, 100, 255}, face{255, 255, 255, 255};
+    for (const SDL_FRect cover : {SDL_FRect{40.4f, 30.6f, 120.3f, 80.2f}, SDL_FRect{40, 30, 20, 80}}) {
+        const auto batched = Draw([&](SDL_Renderer* renderer) {
+            TriangleBatch batch;
+            batch.Polygon(panel, translucent);
+            batch.Polygon(wide, opaque);
+            batch.Rectangle(cover, face);
+            batch.Flush(renderer);
+        });
+        const auto plain = Draw([&](SDL_Renderer* renderer) {
+            for (const auto& [polygon, color] :
+                 {std::pair{panel, translucent}, std::pair{wide, opaque},
+                  std::pair{std::vector<SDL_FPoint>{{cover.x, cover.y},
+                                                    {cover.x + cover.w, cover.y},
+                                                    {cover.x + cover.w, cover.y + cover.h},
+                                                    {cover.x, cover.y + cover.h}},
+                            face}}) {
+                SDL_SetRenderDrawBlendMode(renderer,
+                                           color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                std::vector<SDL_Vertex> fan;
+                for (std::size_t i = 2; i < polygon.size(); ++i)
+                    for (SDL_FPoint p : {polygon[0], polygon[i - 1], polygon[i]})
+                        fan.push_back({p, color, {0, 0}});
+                SDL_RenderGeometry(renderer, nullptr, fan.data(), static_cast<int>(fan.size()), nullptr, 0);
+            }
+        });
+        int differing = 0;
+        for (std::size_t i = 0; i < plain.size(); ++i) differing += batched[i] != plain[i];
+        EXPECT_EQ(differing, 0) << "face at " << cover.x << ", " << cover.y;
+    }
+}
 
 TEST(TriangleBatch, KeepsTheOrderOfDrawingAcrossRowsAndTriangles) {
     const SDL_Color red{255, 0, 0, 255}, blue{0, 0, 255, 255};

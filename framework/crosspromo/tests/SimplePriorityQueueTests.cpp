@@ -129,9 +129,18 @@ struct ReferenceEntry {
     long arrival;
 };
 
-TEST(SimplePriorityQueue, MatchesAPlainReferenceOverRandomOperations) {
+// Items whose hashes fall together in runs, so that looking items up, growing and erasing work on
+// long runs of neighbouring entries.
+struct CollidingHash {
+    std::size_t operator()(int item) const { return static_cast<std::size_t>(item % 5); }
+};
+
+// A queue of `Queue` type over items 0 .. itemCount - 1, checked against the reference after every
+// one of a long series of random operations.
+template <class Queue>
+void CheckAgainstTheReference(int itemCount) {
     std::mt19937 random(20261224);
-    SimplePriorityQueue<int> queue;
+    Queue queue;
     std::vector<ReferenceEntry> reference;
     long arrivals = 0;
     auto best = [&] {
@@ -148,7 +157,7 @@ TEST(SimplePriorityQueue, MatchesAPlainReferenceOverRandomOperations) {
         return found;
     };
     for (int step = 0; step < 20000; ++step) {
-        const int item = static_cast<int>(random() % 40);
+        const int item = static_cast<int>(random() % static_cast<unsigned>(itemCount));
         const float priority = static_cast<float>(random() % 8) * 0.5f;
         switch (random() % 7) {
             case 0:
@@ -198,6 +207,15 @@ TEST(SimplePriorityQueue, MatchesAPlainReferenceOverRandomOperations) {
             ASSERT_TRUE(queue.IsValidQueue()) << "step " << step;
         }
     }
+}
+
+TEST(SimplePriorityQueue, MatchesAPlainReferenceOverRandomOperations) {
+    CheckAgainstTheReference<SimplePriorityQueue<int>>(40);
+}
+
+TEST(SimplePriorityQueue, MatchesThePlainReferenceWithItemsWhoseHashesCollide) {
+    CheckAgainstTheReference<SimplePriorityQueue<int, float, DefaultPriorityComparer<float>, CollidingHash>>(
+        300);
 }
 
 TEST(SimplePriorityQueue, ProducersAndConsumersOnSeveralThreadsLoseAndRepeatNothing) {
