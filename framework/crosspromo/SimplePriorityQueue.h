@@ -6,12 +6,16 @@
 //
 // Threading: every operation takes the queue's lock (a TMutex) for its whole duration; Count() is
 // read without it. Snapshot() copies the items under the lock, so later changes do not affect the copy.
-// Cost: O(log n) per operation plus one hash look-up. Nodes and item entries are made on demand and
-// kept for reuse; the heap array grows (capacity × 2 + 1) when full. Nothing shrinks.
+// Cost: O(log n) per operation plus one hash look-up in an open-addressing table. Nodes are made on
+// demand and kept for reuse; the heap array grows (capacity × 2 + 1) when full and the item table
+// (× 2) when half full. Nothing shrinks.
 // Failure: misuse (Dequeue or First on an empty queue; Remove, UpdatePriority or GetPriority of an
 // item not queued) throws std::logic_error naming the call; the Try forms answer false instead.
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,7 +24,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/crosspromo/GenericPriorityQueue.h"
@@ -54,6 +58,106 @@ std::string ItemText(const T& item) {
     }
     return text.str();
 }
+// The map from each queued item to its node list: open addressing with linear probing in one array
+// whose size is a power of two, at most half full, erasure by shifting the entries after it back
+// (no tombstones). Allocates only when it grows. Not thread-safe.
+template <class TKey, class TValue, class THash, class TEqual>
+class ItemTable {
+public:
+    static constexpr std::size_t npos = ~std::size_t{0};
+
+    ItemTable(THash hash, TEqual equal) : hash_(std::move(hash)), equal_(std::move(equal)) {}
+
+    // The slot holding `key`, or npos.
+    std::size_t Find(const TKey& key) const {
+        if (size_ == 0) return npos;
+        const std::size_t mixed = Mix(key);
+        for (std::size_t slot = mixed >> shift_;; slot = (slot + 1) & Mask()) {
+            const Slot& entry = slots_[slot];
+            if (!entry.key) return npos;
+            if (entry.mixed == mixed && equal_(*entry.key, key)) return slot;
+        }
+    }
+
+    // The slot holding `key`, entered with a default value when new.
+    std::size_t FindOrInsert(const TKey& key) {
+        if (2 * (size_ + 1) > slots_.size()) Grow();
+        const std::size_t mixed = Mix(key);
+        for (std::size_t slot = mixed >> shift_;; slot = (slot + 1) & Mask()) {
+            Slot& entry = slots_[slot];
+            if (!entry.key) {
+                entry.key.emplace(key);
+                entry.mixed = mixed;
+                entry.value = TValue{};
+                ++size_;
+                return slot;
+            }
+            if (entry.mixed == mixed && equal_(*entry.key, key)) return slot;
+        }
+    }
+
+    TValue& ValueAt(std::size_t slot) { return slots_[slot].value; }
+    const TValue& ValueAt(std::size_t slot) const { return slots_[slot].value; }
+
+    // Empties `slot` (one that holds a key), moving back the entries whose probe passed it.
+    void EraseAt(std::size_t slot) {
+        for (std::size_t next = (slot + 1) & Mask(); slots_[next].key; next = (next + 1) & Mask()) {
+            // An entry may fill the hole unless its home slot lies after the hole, up to itself.
+            const std::size_t home = slots_[next].mixed >> shift_;
+            const bool homeAfterHole =
+                slot <= next ? (slot < home && home <= next) : (slot < home || home <= next);
+            if (homeAfterHole) continue;
+            slots_[slot] = std::move(slots_[next]);
+            slot = next;
+        }
+        slots_[slot].key.reset();
+        --size_;
+    }
+
+    void Clear() {
+        for (Slot& entry : slots_) entry.key.reset();
+        size_ = 0;
+    }
+
+    template <class Visit>
+    bool AllOf(Visit&& visit) const {
+        for (const Slot& entry : slots_)
+            if (entry.key && !visit(*entry.key, entry.value)) return false;
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::optional<TKey> key;  // empty for a free slot
+        std::size_t mixed = 0;    // the key's hash after Mix: its top bits are the home slot
+        TValue value{};
+    };
+
+    // Fibonacci hashing: spreads hashes that differ only in their low bits (integers hash to
+    // themselves) over the top bits, which pick the slot.
+    std::size_t Mix(const TKey& key) const {
+        return static_cast<std::size_t>(static_cast<std::uint64_t>(hash_(key)) * 0x9E3779B97F4A7C15ull);
+    }
+    std::size_t Mask() const { return slots_.size() - 1; }
+
+    void Grow() {
+        std::vector<Slot> old =
+            std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(16, 2 * slots_.size())));
+        shift_ = 64 - static_cast<int>(std::countr_zero(slots_.size()));
+        for (Slot& entry : old) {
+            if (!entry.key) continue;
+            std::size_t slot = entry.mixed >> shift_;
+            while (slots_[slot].key) slot = (slot + 1) & Mask();
+            slots_[slot] = std::move(entry);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+    int shift_ = 64;
+    THash hash_;
+    TEqual equal_;
+};
 }  // namespace detail
 
 template <class TItem, class TPriority = float, class TCompare = DefaultPriorityComparer<TPriority>,
@@ -63,8 +167,7 @@ public:
     static constexpr int INITIAL_QUEUE_SIZE = 10;
 
     explicit SimplePriorityQueue(TCompare comparer = {}, TEqual equality = {})
-        : queue_(INITIAL_QUEUE_SIZE, std::move(comparer)),
-          itemToNodesCache_(0, THash{}, std::move(equality)) {}
+        : queue_(INITIAL_QUEUE_SIZE, std::move(comparer)), itemToNodesCache_(THash{}, std::move(equality)) {}
 
     int Count() const override { return count_.load(std::memory_order_acquire); }
 
@@ -77,7 +180,7 @@ public:
     void Clear() override {
         std::lock_guard lock(mutex_);
         queue_.Clear();
-        itemToNodesCache_.clear();
+        itemToNodesCache_.Clear();
         nullNodesCache_ = {};
         spareNodes_.clear();
         for (const auto& node : ownedNodes_) spareNodes_.push_back(node.get());
@@ -188,9 +291,8 @@ public:
             }
             return true;
         };
-        for (const auto& [item, nodes] : itemToNodesCache_) {
-            if (!allQueued(nodes)) return false;
-        }
+        if (!itemToNodesCache_.AllOf([&](const TItem&, const NodeList& nodes) { return allQueued(nodes); }))
+            return false;
         if (!allQueued(nullNodesCache_)) return false;
         for (const SimpleNode* node : queue_) {
             const NodeList* nodes = FindNodes(node->Data);
@@ -213,28 +315,21 @@ private:
         SimpleNode* first = nullptr;
         SimpleNode* last = nullptr;
     };
-    using ItemMap = std::unordered_map<TItem, NodeList, THash, TEqual>;
+    using ItemMap = detail::ItemTable<TItem, NodeList, THash, TEqual>;
 
     const NodeList* FindNodes(const TItem& item) const {
         if (detail::IsAbsent(item)) return nullNodesCache_.first == nullptr ? nullptr : &nullNodesCache_;
-        auto found = itemToNodesCache_.find(item);
-        return found == itemToNodesCache_.end() ? nullptr : &found->second;
+        const std::size_t slot = itemToNodesCache_.Find(item);
+        return slot == ItemMap::npos ? nullptr : &itemToNodesCache_.ValueAt(slot);
     }
     NodeList* FindNodes(const TItem& item) {
         return const_cast<NodeList*>(std::as_const(*this).FindNodes(item));
     }
 
-    // The item's list, entered in the map (from a recycled entry where there is one) when new.
+    // The item's list, entered in the table when new.
     NodeList& ListFor(const TItem& item) {
         if (detail::IsAbsent(item)) return nullNodesCache_;
-        auto found = itemToNodesCache_.find(item);
-        if (found != itemToNodesCache_.end()) return found->second;
-        if (spareEntries_.empty()) return itemToNodesCache_.try_emplace(item).first->second;
-        auto entry = std::move(spareEntries_.back());
-        spareEntries_.pop_back();
-        entry.key() = item;
-        entry.mapped() = {};
-        return itemToNodesCache_.insert(std::move(entry)).position->second;
+        return itemToNodesCache_.ValueAt(itemToNodesCache_.FindOrInsert(item));
     }
 
     SimpleNode* NewNode(TItem item) {
@@ -261,7 +356,7 @@ private:
     TItem DequeueLocked() {
         SimpleNode* node = queue_.Dequeue();
         TItem item = std::move(node->Data);
-        NodeList& nodes = detail::IsAbsent(item) ? nullNodesCache_ : itemToNodesCache_.find(item)->second;
+        NodeList& nodes = detail::IsAbsent(item) ? nullNodesCache_ : *FindNodes(item);
         ForgetNode(nodes, node, item);
         PublishCount();
         return item;
@@ -272,9 +367,8 @@ private:
     void ForgetNode(NodeList& nodes, SimpleNode* node, const TItem& item) {
         (node->previous != nullptr ? node->previous->next : nodes.first) = node->next;
         (node->next != nullptr ? node->next->previous : nodes.last) = node->previous;
-        if (nodes.first == nullptr && !detail::IsAbsent(item)) {
-            spareEntries_.push_back(itemToNodesCache_.extract(item));
-        }
+        if (nodes.first == nullptr && !detail::IsAbsent(item))
+            itemToNodesCache_.EraseAt(itemToNodesCache_.Find(item));
         [[maybe_unused]] TItem released = std::move(node->Data);  // a spare node keeps nothing alive
         spareNodes_.push_back(node);
     }
@@ -285,10 +379,9 @@ private:
     GenericPriorityQueue<SimpleNode, TPriority, TCompare> queue_;
     ItemMap itemToNodesCache_;
     NodeList nullNodesCache_;
-    // Nodes and map entries are kept once made, so a queue in steady use allocates nothing.
+    // Nodes are kept once made, so a queue in steady use allocates nothing.
     std::vector<std::unique_ptr<SimpleNode>> ownedNodes_;
     std::vector<SimpleNode*> spareNodes_;
-    std::vector<typename ItemMap::node_type> spareEntries_;
     std::atomic<int> count_ = 0;
 };
 

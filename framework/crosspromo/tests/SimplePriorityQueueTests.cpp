@@ -129,9 +129,18 @@ struct ReferenceEntry {
     long arrival;
 };
 
-TEST(SimplePriorityQueue, MatchesAPlainReferenceOverRandomOperations) {
+// Sends every item to one of four hash values: long runs of entries in the item table, one of which
+// wraps around the table's end, and entries shifted back across it when one is erased.
+struct CollidingHash {
+    std::size_t operator()(int item) const {
+        return static_cast<std::size_t>(item % 4) * 0x2545F4914F6CDD1Dull;
+    }
+};
+
+template <class Queue>
+void MatchesAPlainReferenceOverRandomOperations() {
     std::mt19937 random(20261224);
-    SimplePriorityQueue<int> queue;
+    Queue queue;
     std::vector<ReferenceEntry> reference;
     long arrivals = 0;
     auto best = [&] {
@@ -193,11 +202,25 @@ TEST(SimplePriorityQueue, MatchesAPlainReferenceOverRandomOperations) {
                 break;
             }
         }
+        if (step % 2000 == 1999) {  // an emptied queue's table and spare nodes are used again
+            ASSERT_TRUE(queue.IsValidQueue()) << "step " << step;
+            queue.Clear();
+            reference.clear();
+        }
         ASSERT_EQ(queue.Count(), static_cast<int>(reference.size()));
         if (step % 500 == 0) {
             ASSERT_TRUE(queue.IsValidQueue()) << "step " << step;
         }
     }
+}
+
+TEST(SimplePriorityQueue, MatchesAPlainReferenceOverRandomOperations) {
+    MatchesAPlainReferenceOverRandomOperations<SimplePriorityQueue<int>>();
+}
+
+TEST(SimplePriorityQueue, MatchesAPlainReferenceWhenEveryItemCollidesInTheItemTable) {
+    MatchesAPlainReferenceOverRandomOperations<
+        SimplePriorityQueue<int, float, DefaultPriorityComparer<float>, CollidingHash>>();
 }
 
 TEST(SimplePriorityQueue, ProducersAndConsumersOnSeveralThreadsLoseAndRepeatNothing) {
