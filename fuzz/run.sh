@@ -27,7 +27,8 @@ seed() {
   local dir=$corpora/$1
   mkdir -p "$dir"
   case $1 in
-    # The shipped list, and the same list in binary form (fuzz/seeds/AndroidConfiguration.bplist).
+    # The shipped list, the same list in binary form (fuzz/seeds/AndroidConfiguration.bplist) and a
+    # binary list holding every object encoding the reader knows (fuzz/seeds/EveryEncoding.bplist).
     PropertyListFuzzer) cp content/Resources/Android/*.plist fuzz/seeds/*.bplist "$dir/" ;;
     # The shipped nodes, and one with a number past its field's range in every numeric field.
     ConfigTreeFuzzer) cp content/config/*.json fuzz/seeds/ConfigNumberEdges.json "$dir/" ;;

@@ -2,7 +2,10 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -44,9 +47,8 @@ std::string Base64(std::string_view bytes) {
     return out;
 }
 
-std::string DateText(plist_t node) {
-    std::int32_t seconds = 0, microseconds = 0;
-    plist_get_date_val(node, &seconds, &microseconds);
+// `seconds` and `microseconds` (of the same sign) from the property-list epoch.
+std::string DateText(std::int64_t seconds, std::int32_t microseconds) {
     const std::time_t unixSeconds = static_cast<std::time_t>(kPlistEpochUnixSeconds + seconds);
     std::tm utc{};
     gmtime_r(&unixSeconds, &utc);
@@ -59,6 +61,12 @@ std::string DateText(plist_t node) {
         text += fraction;
     }
     return text + "Z";
+}
+
+std::string DateText(plist_t node) {
+    std::int32_t seconds = 0, microseconds = 0;
+    plist_get_date_val(node, &seconds, &microseconds);
+    return DateText(seconds, microseconds);
 }
 
 std::string DataText(plist_t node) {
@@ -184,90 +192,313 @@ std::uint64_t ReadBigEndian(std::string_view bytes, std::size_t at, std::size_t 
     return value;
 }
 
-// Checks a binary property list for what the library's own parse and accessors do not survive: a
-// dictionary key holding U+0000 (the key accessor asserts) and containers nested deeper than
-// Tessel::kMaxJsonDepth (the parse, the conversion and the free recurse once per level). Malformed
-// tables are left to the library, which refuses them; this only walks what lies within the bytes.
-void CheckBinary(std::string_view bytes) {
-    constexpr std::size_t kTrailer = 32;
-    if (bytes.size() < 8 + kTrailer) return;
-    const std::size_t trailer = bytes.size() - kTrailer;
-    const std::size_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
-    const std::size_t refSize = static_cast<unsigned char>(bytes[trailer + 7]);
-    const std::uint64_t count = ReadBigEndian(bytes, trailer + 8, 8);
-    const std::uint64_t top = ReadBigEndian(bytes, trailer + 16, 8);
-    const std::uint64_t table = ReadBigEndian(bytes, trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || top >= count || table > trailer ||
-        count > (trailer - table) / offsetSize)
-        return;
-
-    // The offset of object `index`, or npos when it lies outside the object area.
-    const auto offsetOf = [&](std::uint64_t index) {
-        const std::uint64_t offset =
-            ReadBigEndian(bytes, static_cast<std::size_t>(table + index * offsetSize), offsetSize);
-        return offset >= 8 && offset < table ? static_cast<std::size_t>(offset) : std::string_view::npos;
-    };
-    // The element count of the object at `offset` and where its contents start; nothing when the
-    // count does not fit in the bytes.
-    const auto countAt = [&](std::size_t offset) -> std::optional<std::pair<std::uint64_t, std::size_t>> {
-        const std::uint64_t info = static_cast<unsigned char>(bytes[offset]) & 0x0F;
-        if (info != 0x0F) return std::pair{info, offset + 1};
-        if (offset + 2 > table || (static_cast<unsigned char>(bytes[offset + 1]) & 0xF0) != 0x10)
-            return std::nullopt;
-        const std::size_t size = std::size_t{1} << (static_cast<unsigned char>(bytes[offset + 1]) & 0x0F);
-        if (size > 8 || offset + 2 + size > table) return std::nullopt;
-        return std::pair{ReadBigEndian(bytes, offset + 2, size), offset + 2 + size};
-    };
-    const auto keyHoldsNul = [&](std::uint64_t index) {
-        const std::size_t offset = index < count ? offsetOf(index) : std::string_view::npos;
-        if (offset == std::string_view::npos) return false;
-        const int type = static_cast<unsigned char>(bytes[offset]) >> 4;
-        const auto length = countAt(offset);
-        if ((type != 0x5 && type != 0x6) || !length) return false;
-        const std::uint64_t unit = type == 0x5 ? 1 : 2;
-        if (length->first > (table - length->second) / unit) return false;
-        const std::string_view text =
-            bytes.substr(length->second, static_cast<std::size_t>(length->first * unit));
-        if (unit == 1) return text.find('\0') != std::string_view::npos;
-        for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-            if (text[i] == 0 && text[i + 1] == 0) return true;
-        return false;
-    };
-
-    // Depth-first from the top object with an explicit stack: the depth of each container path,
-    // every dictionary's keys checked on the way. A container reached again on a longer path is
-    // walked again, which bounds the work by the depth limit times the references.
-    struct Pending {
-        std::uint64_t index;
-        int depth;
-    };
-    std::vector<Pending> stack{{top, 1}};
-    std::vector<int> deepestSeen(static_cast<std::size_t>(count), 0);
-    while (!stack.empty()) {
-        const Pending item = stack.back();
-        stack.pop_back();
-        const std::size_t offset = offsetOf(item.index);
-        if (offset == std::string_view::npos) continue;
-        const int type = static_cast<unsigned char>(bytes[offset]) >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) continue;  // not a container
-        if (item.depth > Tessel::kMaxJsonDepth)
-            throw ConfigurationError("arrays and dictionaries are nested deeper than " +
-                                     std::to_string(Tessel::kMaxJsonDepth) + " levels");
-        int& deepest = deepestSeen[static_cast<std::size_t>(item.index)];
-        if (item.depth <= deepest) continue;  // its contents were already walked from this deep or deeper
-        deepest = item.depth;
-        const auto length = countAt(offset);
-        if (!length || length->first > table) continue;
-        const std::uint64_t references = type == 0xD ? length->first * 2 : length->first;
-        if (references > (table - length->second) / refSize) continue;
-        for (std::uint64_t i = 0; i < references; ++i) {
-            const std::uint64_t child = ReadBigEndian(bytes, length->second + i * refSize, refSize);
-            if (type == 0xD && i < length->first && keyHoldsNul(child))
-                throw ConfigurationError("a dictionary key holds U+0000");
-            if (child < count) stack.push_back({child, item.depth + 1});
-        }
+void AppendUtf8(std::string& out, std::uint32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
     }
 }
+
+// UTF-8 of big-endian UTF-16 units; a surrogate without its partner is written as U+FFFD.
+std::string Utf8OfUtf16(std::string_view units) {
+    std::string out;
+    out.reserve(units.size());
+    const auto unitAt = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(ReadBigEndian(units, 2 * i, 2));
+    };
+    const std::size_t count = units.size() / 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count && unitAt(i + 1) >= 0xDC00 &&
+            unitAt(i + 1) < 0xE000) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00);
+            ++i;
+        } else if (unit >= 0xD800 && unit < 0xE000) {
+            unit = 0xFFFD;
+        }
+        AppendUtf8(out, unit);
+    }
+    return out;
+}
+
+// A binary property list read straight into the configuration. The bytes are "bplist00", the
+// objects, a table of their offsets and a 32-byte trailer (the sizes of an offset and of an object
+// reference, the object count, the top object, where the table starts). Every read is checked
+// against the bytes, and an error names the object and its byte offset. An object is read once per
+// reference to it: a budget (kValueCost a value plus the bytes of its text) keeps a small list
+// whose containers refer to one another many times over from expanding without limit.
+class BinaryPropertyList {
+public:
+    explicit BinaryPropertyList(std::string_view bytes) : bytes_(bytes) {
+        constexpr std::size_t kHeader = 8, kTrailer = 32;
+        if (bytes.size() < kHeader + kTrailer)
+            throw ConfigurationError("the binary property list is " + std::to_string(bytes.size()) +
+                                     " bytes long, too short for its header and trailer");
+        const std::size_t trailer = bytes.size() - kTrailer;
+        offsetSize_ = static_cast<unsigned char>(bytes[trailer + 6]);
+        referenceSize_ = static_cast<unsigned char>(bytes[trailer + 7]);
+        objectCount_ = ReadBigEndian(bytes, trailer + 8, 8);
+        top_ = ReadBigEndian(bytes, trailer + 16, 8);
+        const std::uint64_t table = ReadBigEndian(bytes, trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || referenceSize_ < 1 || referenceSize_ > 8 ||
+            top_ >= objectCount_ || table < kHeader || table > trailer ||
+            objectCount_ > (trailer - table) / offsetSize_)
+            throw ConfigurationError("the binary property list's trailer does not fit its " +
+                                     std::to_string(bytes.size()) + " bytes: offset size " +
+                                     std::to_string(offsetSize_) + ", reference size " +
+                                     std::to_string(referenceSize_) + ", " + std::to_string(objectCount_) +
+                                     " objects, top object " + std::to_string(top_) +
+                                     ", offset table at byte " + std::to_string(table));
+        table_ = static_cast<std::size_t>(table);
+    }
+
+    Configuration Read() {
+        const Object top = At(top_);
+        Configuration configuration;
+        if (top.marker >> 4 != kDictionary) {
+            (void)Text(top, 1);  // checked all the same; the configuration stays empty
+            return configuration;
+        }
+        configuration.reserve(static_cast<std::size_t>(top.count));
+        for (std::uint64_t i = 0; i < top.count; ++i) {
+            std::string key = KeyText(top, i);
+            configuration.insert_or_assign(std::move(key), Text(At(Reference(top, top.count + i)), 2));
+        }
+        return configuration;
+    }
+
+private:
+    // Object kinds: the high four bits of an object's first byte.
+    static constexpr int kSimple = 0x0, kInteger = 0x1, kReal = 0x2, kDate = 0x3, kData = 0x4, kAscii = 0x5,
+                         kUtf16 = 0x6, kUid = 0x8, kArray = 0xA, kSet = 0xC, kDictionary = 0xD;
+    static constexpr std::size_t kExpansionBudget = std::size_t{64} << 20, kValueCost = 256;
+
+    struct Object {
+        std::uint64_t index;
+        std::size_t offset;
+        int marker;            // the object's first byte
+        std::uint64_t count;   // elements, bytes or UTF-16 units; for numbers, their size in bytes
+        std::size_t contents;  // where they start
+    };
+
+    [[noreturn]] void Fail(const Object& object, const std::string& problem) const {
+        throw ConfigurationError("object " + std::to_string(object.index) + " at byte " +
+                                 std::to_string(object.offset) + " of the binary property list: " + problem);
+    }
+
+    // The object `index` (below the object count), its size checked against the object area.
+    Object At(std::uint64_t index) {
+        const std::uint64_t offset =
+            ReadBigEndian(bytes_, table_ + static_cast<std::size_t>(index) * offsetSize_, offsetSize_);
+        Object object{index, static_cast<std::size_t>(offset), 0, 0, 0};
+        if (offset < 8 || offset >= table_)
+            Fail(object,
+                 "its offset lies outside the object area (bytes 8 to " + std::to_string(table_ - 1) + ")");
+        object.marker = static_cast<unsigned char>(bytes_[object.offset]);
+        const int kind = object.marker >> 4, low = object.marker & 0x0F;
+        std::uint64_t unit = 0;  // bytes per element, for the kinds that have a count
+        switch (kind) {
+            case kSimple:
+                if (low != 0x8 && low != 0x9)
+                    Fail(object, "the marker " + Hex(object.marker) + " is unknown");
+                return Spend(object, kValueCost);
+            case kInteger:
+            case kReal:
+            case kDate:
+            case kUid: {
+                // Integers of 1 to 16 bytes, reals of 4 or 8, dates of 8, identifiers of 1 to 4.
+                const bool known = kind == kInteger ? low <= 4
+                                   : kind == kReal  ? (low == 2 || low == 3)
+                                   : kind == kDate  ? low == 3
+                                                    : low <= 3;
+                if (!known) Fail(object, "the marker " + Hex(object.marker) + " is unknown");
+                object.count = kind == kUid ? std::uint64_t(low) + 1 : std::uint64_t{1} << low;
+                object.contents = object.offset + 1;
+                if (object.count > table_ - object.contents)
+                    Fail(object, "the value runs into the offset table");
+                return Spend(object, kValueCost);
+            }
+            case kData:
+            case kAscii:
+                unit = 1;
+                break;
+            case kUtf16:
+                unit = 2;
+                break;
+            case kArray:
+            case kSet:
+                unit = referenceSize_;
+                break;
+            case kDictionary:
+                unit = 2 * referenceSize_;
+                break;
+            default:
+                Fail(object, "the marker " + Hex(object.marker) + " is unknown");
+        }
+        object.count = low;
+        object.contents = object.offset + 1;
+        if (low == 0x0F) {  // the count follows as an integer object of 1 to 8 bytes
+            const std::size_t at = object.offset + 1;
+            const int countMarker = at < table_ ? static_cast<unsigned char>(bytes_[at]) : 0;
+            const std::size_t size = std::size_t{1} << (countMarker & 0x0F);
+            if (countMarker >> 4 != kInteger || size > 8 || size > table_ - at - 1)
+                Fail(object, "the element count after the marker " + Hex(object.marker) + " is unreadable");
+            object.count = ReadBigEndian(bytes_, at + 1, size);
+            object.contents = at + 1 + size;
+        }
+        if (object.count > (table_ - object.contents) / unit)
+            Fail(object,
+                 std::to_string(object.count) + " elements are more than fit before the offset table");
+        return Spend(object, kind == kData || kind == kAscii || kind == kUtf16 ? kValueCost + object.count
+                                                                               : kValueCost);
+    }
+
+    Object Spend(const Object& object, std::uint64_t bytes) {
+        if (bytes > budget_)
+            Fail(object, "the values expand past " + std::to_string(kExpansionBudget >> 20) +
+                             " MiB: objects are referred to too many times over");
+        budget_ -= static_cast<std::size_t>(bytes);
+        return object;
+    }
+
+    static std::string Hex(int marker) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        return std::string("0x") + digits[marker >> 4] + digits[marker & 0x0F];
+    }
+
+    // The `i`th reference of a container, a checked object index.
+    std::uint64_t Reference(const Object& container, std::uint64_t i) const {
+        const std::uint64_t reference = ReadBigEndian(
+            bytes_, container.contents + static_cast<std::size_t>(i) * referenceSize_, referenceSize_);
+        if (reference >= objectCount_)
+            Fail(container, "a reference to object " + std::to_string(reference) + ", but the list holds " +
+                                std::to_string(objectCount_) + " objects");
+        return reference;
+    }
+
+    std::string_view Contents(const Object& object, std::uint64_t unit = 1) const {
+        return bytes_.substr(object.contents, static_cast<std::size_t>(object.count * unit));
+    }
+
+    std::string KeyText(const Object& dictionary, std::uint64_t i) {
+        const Object key = At(Reference(dictionary, i));
+        const int kind = key.marker >> 4;
+        if (kind != kAscii && kind != kUtf16)
+            Fail(dictionary,
+                 "key " + std::to_string(i) + " is not a string (marker " + Hex(key.marker) + ")");
+        std::string text = kind == kAscii ? std::string(Contents(key)) : Utf8OfUtf16(Contents(key, 2));
+        if (text.find('\0') != std::string::npos) Fail(dictionary, "a dictionary key holds U+0000");
+        return text;
+    }
+
+    std::int64_t IntegerOf(const Object& object) const {
+        // 16-byte integers keep their low 8 bytes; 8-byte ones are signed (two's complement).
+        const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(object.count), 8);
+        return static_cast<std::int64_t>(
+            ReadBigEndian(bytes_, object.contents + static_cast<std::size_t>(object.count) - size, size));
+    }
+
+    double RealOf(const Object& object) const {
+        const std::uint64_t bits =
+            ReadBigEndian(bytes_, object.contents, static_cast<std::size_t>(object.count));
+        if (object.count == 4) return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        return std::bit_cast<double>(bits);
+    }
+
+    std::string DateOf(const Object& object) const {
+        const double seconds = std::bit_cast<double>(ReadBigEndian(bytes_, object.contents, 8));
+        // Years 1 to 9999, the years that ISO 8601 writes with four digits.
+        constexpr double kEarliest = -63113904000.0, kLatest = 252423993599.0;
+        if (!(seconds >= kEarliest && seconds <= kLatest))
+            Fail(object, "the date " + RealText(seconds) +
+                             " (seconds from 2001-01-01) lies outside the years 1 to 9999");
+        // Whole seconds and the microseconds after them, rounded to the nearest.
+        const double whole = std::floor(seconds);
+        std::int64_t count = static_cast<std::int64_t>(whole);
+        auto microseconds = static_cast<std::int32_t>(std::lround((seconds - whole) * 1e6));
+        if (microseconds == 1'000'000) ++count, microseconds = 0;
+        return DateText(count, microseconds);
+    }
+
+    // The text form of a value; `depth` is the nesting it has as a container (the root is 1).
+    std::string Text(const Object& object, int depth) {
+        switch (object.marker >> 4) {
+            case kAscii:
+                return std::string(Contents(object));
+            case kUtf16:
+                return Utf8OfUtf16(Contents(object, 2));
+            case kSimple:
+                return BooleanText(object.marker == 0x09);
+            case kInteger:
+                return IntegerText(IntegerOf(object));
+            case kReal:
+                return RealText(RealOf(object));
+            case kDate:
+                return DateOf(object);
+            case kData:
+                return Base64(Contents(object));
+            case kUid:
+                return IntegerText(
+                    ReadBigEndian(bytes_, object.contents, static_cast<std::size_t>(object.count)));
+            default:
+                return JsonOf(object, depth).dump(-1, ' ', false, Json::error_handler_t::replace);
+        }
+    }
+
+    Json JsonOf(const Object& object, int depth) {
+        const int kind = object.marker >> 4;
+        switch (kind) {
+            case kSimple:
+                return object.marker == 0x09;
+            case kInteger:
+                return IntegerOf(object);
+            case kReal:
+                return RealOf(object);
+            case kUid:
+                return ReadBigEndian(bytes_, object.contents, static_cast<std::size_t>(object.count));
+            case kArray:
+            case kSet:
+            case kDictionary:
+                break;
+            default:
+                return Text(object, depth);
+        }
+        if (depth > Tessel::kMaxJsonDepth)
+            Fail(object, "arrays and dictionaries are nested deeper than " +
+                             std::to_string(Tessel::kMaxJsonDepth) + " levels");
+        if (kind != kDictionary) {
+            Json array = Json::array();
+            for (std::uint64_t i = 0; i < object.count; ++i)
+                array.push_back(JsonOf(At(Reference(object, i)), depth + 1));
+            return array;
+        }
+        Json dictionary = Json::object();
+        for (std::uint64_t i = 0; i < object.count; ++i) {
+            std::string key = KeyText(object, i);
+            dictionary[std::move(key)] = JsonOf(At(Reference(object, object.count + i)), depth + 1);
+        }
+        return dictionary;
+    }
+
+    std::string_view bytes_;
+    std::size_t offsetSize_ = 0;
+    std::size_t referenceSize_ = 0;
+    std::uint64_t objectCount_ = 0;
+    std::uint64_t top_ = 0;
+    std::size_t table_ = 0;
+    std::size_t budget_ = kExpansionBudget;
+};
 
 // Checks an XML property list's nesting of <array> and <dict> elements against the same limit,
 // skipping comments and character data, where such text does not count.
@@ -323,10 +554,8 @@ std::optional<double> ParseReal(std::string_view text) {
 Configuration ParseConfiguration(std::string_view bytes) {
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
         throw ConfigurationError("the property list is larger than 4 GiB");
-    if (bytes.starts_with("bplist00"))
-        CheckBinary(bytes);
-    else
-        CheckXml(bytes);
+    if (bytes.starts_with("bplist00")) return BinaryPropertyList(bytes).Read();
+    CheckXml(bytes);
     plist_t parsed = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
     if (!parsed) throw ConfigurationError("the bytes are not a property list (XML or binary)");

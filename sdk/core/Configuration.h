@@ -45,7 +45,11 @@ std::optional<double> ParseReal(std::string_view text);
 
 // Parses `bytes` as a property list in either published form. A root that is not a dictionary gives
 // an empty configuration. Throws ConfigurationError when the bytes are not a property list, nest
-// arrays and dictionaries deeper than 64 levels, or hold a dictionary key with U+0000.
+// arrays and dictionaries deeper than 64 levels, or hold a dictionary key with U+0000; for a binary
+// list also when it holds a date outside the years 1 to 9999 or refers to its objects so many times
+// over that the values would expand past 64 MiB. A binary list's error names the object and its
+// byte offset. Cost: a binary list is read in one pass over its objects, with one allocation for
+// each key and value text that is too long to be stored inline.
 Configuration ParseConfiguration(std::string_view bytes);
 
 }  // namespace ZK

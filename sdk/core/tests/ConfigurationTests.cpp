@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ std::string Repeat(std::string_view text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;
     return out;
+}
+
+// Parsing `bytes` throws a ConfigurationError whose message holds `problem`.
+void ExpectRefused(const std::string& bytes, std::string_view problem) {
+    try {
+        ParseConfiguration(bytes);
+        ADD_FAILURE() << "parsed";
+    } catch (const ConfigurationError& error) {
+        EXPECT_NE(std::string_view(error.what()).find(problem), std::string_view::npos) << error.what();
+    }
 }
 
 // 2024-05-01 12:30:00 UTC, counted from the property-list epoch 2001-01-01.
@@ -45,6 +56,8 @@ void FillEveryKind(PlistBuilder& plist) {
         .Set("nested", nested)
         .Set("when", plist_new_date(kMayFirst2024, 0))
         .Set("bytes", plist_new_data("\x00\x01\x02\xff", 4))
+        .Set("cl\xC3\xA9", "h\xC3\xA9llo \xF0\x9F\x98\x80")  // written as UTF-16 in binary
+        .Set("big", plist_new_uint(std::uint64_t{1} << 63))  // a 16-byte integer in binary
         .Set("empty", "");
 }
 
@@ -70,6 +83,8 @@ TEST_P(SdkConfigurationForms, EveryValueReadsAsItsTextForm) {
         {"nested", R"({"name":"x","on":true,"list":[1,2.5]})"},
         {"when", "2024-05-01T12:30:00Z"},
         {"bytes", "AAEC/w=="},
+        {"cl\xC3\xA9", "h\xC3\xA9llo \xF0\x9F\x98\x80"},
+        {"big", "-9223372036854775808"},
         {"empty", ""},
     };
     EXPECT_EQ(configuration, expected);
@@ -98,7 +113,8 @@ TEST(SdkConfiguration, BytesThatAreNotAPropertyListThrow) {
 }
 
 // A binary property list written object by object, for shapes the library will not write: keys
-// holding U+0000, lists nested to any depth, a list inside itself. References and offsets are 4 bytes.
+// holding U+0000, lists nested to any depth, a list inside itself, objects of any marker. References
+// and offsets are 4 bytes.
 class HandWrittenBinaryPlist {
 public:
     // Adds an object and answers its index.
@@ -116,6 +132,8 @@ public:
         object[0] = static_cast<char>(0xD0 | entries.size());  // the count of entries, not references
         return Add(object);
     }
+    // An object given byte for byte, marker first.
+    int Raw(std::string object) { return Add(std::move(object)); }
     // Makes object `index` an array holding `item` (for lists made before their contents).
     void SetArray(int index, int item) {
         objects_[static_cast<std::size_t>(index)] = Container(0xA0, {item});
@@ -196,12 +214,7 @@ TEST(SdkConfiguration, HostileBytesAreRefusedWithAConfigurationError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            ParseConfiguration(c.bytes);
-            ADD_FAILURE() << "parsed";
-        } catch (const ConfigurationError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
-        }
+        ExpectRefused(c.bytes, c.problem);
     }
 }
 
@@ -215,6 +228,99 @@ TEST(SdkConfiguration, WhatTheChecksLetThroughStillReads) {
         plist.Dict({{plist.String("nul in a value"), nulValue}, {plist.String("latin-1"), latin1}})));
     EXPECT_TRUE(configuration.contains("nul in a value")) << "only keys holding U+0000 are refused";
     EXPECT_EQ(configuration.at("latin-1"), "[\"caf\xEF\xBF\xBD\"]") << "U+FFFD in place of the byte";
+}
+
+// A big-endian IEEE double, as binary lists hold reals and dates.
+std::string DoubleBytes(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    std::string bytes;
+    for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(bits >> shift);
+    return bytes;
+}
+
+// The list {"v": <object>} with the value object given byte for byte (object 1, at byte 10).
+std::string WithValue(const std::string& object) {
+    HandWrittenBinaryPlist plist;
+    const int key = plist.String("v");
+    const int value = plist.Raw(object);
+    return plist.Bytes(plist.Dict({{key, value}}));
+}
+
+TEST(SdkConfiguration, BinaryObjectsOfEveryEncodingReadAsTheirTextForms) {
+    const struct {
+        const char* name;
+        std::string object;
+        std::string text;
+    } cases[] = {
+        {"UTF-16 with a surrogate pair", std::string("\x62\xD8\x3D\xDE\x00", 5), "\xF0\x9F\x98\x80"},
+        {"UTF-16 with a lone surrogate", std::string("\x62\xD8\x3D\x00\x41", 5),
+         "\xEF\xBF\xBD"
+         "A"},
+        {"empty UTF-16", "\x60", ""},
+        {"count after the marker",
+         std::string("\x5F\x10\x03"
+                     "abc",
+                     6),
+         "abc"},
+        {"1-byte integer, unsigned", "\x10\xC8", "200"},
+        {"4-byte real", std::string("\x22\x3F\x00\x00\x00", 5), "0.5"},
+        {"identifier", "\x81\x01\x02", "258"},
+        {"date before 2001 with a fraction", "\x33" + DoubleBytes(-1.5), "2000-12-31T23:59:58.500000Z"},
+        {"set", std::string("\xC1\x00\x00\x00\x00", 5), R"(["v"])"},  // holds object 0, the key
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseConfiguration(WithValue(c.object)).at("v"), c.text);
+    }
+}
+
+TEST(SdkConfiguration, CorruptBinaryListsAreRefusedNamingTheObjectAndItsOffset) {
+    const std::string valid = WithValue("\x09");
+    const std::size_t trailer = valid.size() - 32, table = trailer - 3 * 4;
+    std::string noReferenceSize = valid, offsetInHeader = valid;
+    noReferenceSize[trailer + 7] = 0;
+    offsetInHeader[table + 3] = 2;  // object 0 at byte 2
+    HandWrittenBinaryPlist integerKey;
+    const int one = integerKey.Raw("\x10\x01");
+    const std::string integerKeyBytes = integerKey.Bytes(integerKey.Dict({{one, one}}));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    } cases[] = {
+        {"reference past the objects", WithValue(std::string("\xA1\x00\x00\x00\x09", 5)),
+         "object 1 at byte 10 of the binary property list: a reference to object 9, but the list holds 3 "
+         "objects"},
+        {"unknown marker", WithValue("\x0F"),
+         "object 1 at byte 10 of the binary property list: the marker 0x0F is unknown"},
+        {"string longer than the bytes",
+         WithValue("\x5F\x10\xFF"
+                   "ab"),
+         "object 1 at byte 10 of the binary property list: 255 elements are more than fit before the offset "
+         "table"},
+        {"key that is not a string", integerKeyBytes,
+         "object 1 at byte 10 of the binary property list: key 0 is not a string (marker 0x10)"},
+        {"date past the year 9999", WithValue("\x33" + DoubleBytes(1e300)),
+         "lies outside the years 1 to 9999"},
+        {"reference size 0", noReferenceSize,
+         "trailer does not fit its 64 bytes: offset size 4, reference size 0"},
+        {"object inside the header", offsetInHeader,
+         "object 0 at byte 2 of the binary property list: its offset lies outside the object area (bytes 8 "
+         "to 19)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(c.bytes, c.problem);
+    }
+}
+
+TEST(SdkConfiguration, ListsWhoseArraysReferToEachOtherManyTimesOverAreRefused) {
+    // 40 arrays, each holding the next twice: 2^40 values from under a kilobyte.
+    HandWrittenBinaryPlist plist;
+    int inner = plist.Array({});
+    for (int level = 1; level < 40; ++level) inner = plist.Array({inner, inner});
+    const std::string bytes = plist.Bytes(plist.Dict({{plist.String("wide"), inner}}));
+    ExpectRefused(bytes, "the values expand past 64 MiB");
 }
 
 class SdkLoadConfiguration : public Testing::SdkTest {};
