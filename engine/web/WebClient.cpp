@@ -113,8 +113,9 @@ private:
                 std::string forcedText = {});
     void ReportProgress(const std::shared_ptr<WebTransferState>& state);
     // Queues `work` for the main thread in one post and wakes the main thread if it waits in
-    // WaitForDelivery; `finished`, when given, stops counting as in flight at the same moment, so
-    // the main thread never sees a result while its transfer still counts.
+    // WaitForDelivery; `finished`, when given, stops counting as in flight on the main thread just
+    // before `work` runs, so the main thread never sees a result while its transfer still counts,
+    // nor a transfer that no longer counts while its result is still on its way.
     template <class Work>
     void Deliver(Work work, const WebTransferState* finished = nullptr);
     long WaitMilliseconds();
@@ -379,18 +380,22 @@ template <class Work>
 void WebTransferThread::Deliver(Work work, const WebTransferState* finished) {
     bool mainWaiting = false;
     {
+        // Posted under the lock (a push takes no lock of its own): whoever reads the count under it
+        // finds the work in the engine's queue already.
         std::lock_guard lock(mutex_);
         ++undelivered_;
-        if (finished) std::erase_if(inFlight_, [&](const auto& state) { return state.get() == finished; });
+        engine_.Post([self = shared_from_this(), work = std::move(work), finished]() mutable {
+            {
+                std::lock_guard lock(self->mutex_);
+                --self->undelivered_;
+                if (finished)
+                    std::erase_if(self->inFlight_,
+                                  [&](const auto& state) { return state.get() == finished; });
+            }
+            work();
+        });
         mainWaiting = mainWaiting_;
     }
-    engine_.Post([self = shared_from_this(), work = std::move(work)]() mutable {
-        {
-            std::lock_guard lock(self->mutex_);
-            --self->undelivered_;
-        }
-        work();
-    });
     if (mainWaiting) delivered_.notify_one();  // only the main thread waits
 }
 

@@ -68,6 +68,7 @@ public:
     WebTransfer Start(WebRequest request);
     void CancelAll();
 
+    // Transfers started whose result has not yet run on the main thread.
     int TransfersInFlight() const;
     // Blocks the main thread until a result or progress report of this client waits in the engine's
     // queue, or `timeoutSeconds` passed, or nothing is in flight; answers whether something waits.

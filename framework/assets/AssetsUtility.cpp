@@ -25,6 +25,20 @@ std::string_view TrimLeft(std::string_view text, std::string_view characters) {
     return start == std::string_view::npos ? std::string_view{} : text.substr(start);
 }
 
+// The media type of a Content-Type value, in lower case and without its parameters:
+// "Text/HTML; charset=utf-8" gives "text/html".
+std::string MediaType(std::string_view contentType) {
+    constexpr std::string_view blanks = " \t";
+    std::string_view type = contentType.substr(0, contentType.find(';'));
+    const auto first = type.find_first_not_of(blanks);
+    type = first == std::string_view::npos ? std::string_view{}
+                                           : type.substr(first, type.find_last_not_of(blanks) - first + 1);
+    std::string lower(type);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 bool IsSafeFileNameCharacter(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     return std::string_view("._-~%+=@,()").find(c) != std::string_view::npos;
@@ -88,8 +102,9 @@ std::string AssetsUtility::CombineUri(std::string_view baseUri, std::string_view
 
 std::string_view AssetsUtility::GetExtensionForContentType(std::optional<std::string_view> contentType) {
     if (!contentType) return {};
+    const std::string mediaType = MediaType(*contentType);
     for (const auto& [type, extension] : kContentTypeExtensions)
-        if (type == *contentType) return extension;
+        if (type == mediaType) return extension;
     return {};
 }
 

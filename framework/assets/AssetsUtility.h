@@ -43,7 +43,8 @@ public:
     // std::invalid_argument "Server url cannot be empty." for an empty base.
     static std::string CombineUri(std::string_view baseUri, std::string_view relativeUri);
 
-    // The extension a download answered with `contentType` is given ("" for unmapped types).
+    // The extension a download answered with `contentType` is given ("" for unmapped types). Only
+    // the media type counts, in any case: "text/html; charset=utf-8" gives ".html".
     static std::string_view GetExtensionForContentType(std::optional<std::string_view> contentType);
     static bool IsKnownExtension(std::string_view extension);
 };

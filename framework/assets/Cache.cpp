@@ -194,6 +194,13 @@ std::optional<std::string> Cache::GetCachedFilePathForUrl(std::string_view url, 
     const auto cachePath = AssetsUtility::GetTemporaryCachePathForUrl(url);
     if (!cachePath.metadata || !IsFile(cachePath.path, CacheTargetDirectory)) return std::nullopt;
     if (cachePath.metadata->fileVersion < version) return cachePath.path;
+    // An entry cached without an extension that its recorded content type gives (one with
+    // parameters, "text/html; charset=utf-8", once gave none) is downloaded again, and so replaced
+    // by a data file that has it.
+    const std::optional<std::string>& mimeType = cachePath.metadata->mimeType;
+    if (mimeType && cachePath.metadata->fileExtension.empty() &&
+        !AssetsUtility::GetExtensionForContentType(*mimeType).empty())
+        return cachePath.path;
     isUpToDate = true;
     if (cachePath.metadata->fileVersion != version)
         Log::WarningFormat(

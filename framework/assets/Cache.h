@@ -84,7 +84,8 @@ public:
                          TargetDirectory directory = CacheTargetDirectory);
 
     // The data path of a URL's temporary entry, or null without one; `isUpToDate` tells whether its
-    // version is at least `version` (a higher one logs a warning).
+    // version is at least `version` (a higher one logs a warning) and its data file has an
+    // extension when its recorded content type gives one (an entry without it is outdated).
     static std::optional<std::string> GetCachedFilePathForUrl(std::string_view url, std::uint32_t version,
                                                               bool& isUpToDate);
 

@@ -44,7 +44,9 @@ std::shared_ptr<AdData> ToAdData(const WaterfallEntry& entry) {
 
 bool AdUnitControllerBase::IsAdAvailableForPlacement(const std::string& placement) {
     AdQueue* queue = isAvailable_ ? FindQueue(placement) : nullptr;
-    return queue && queue->GetNextReadyQueueElement(false, true) != nullptr;
+    // Asking must not change the queue: handing out an ad records the ads it skips and gives up the
+    // preference of a skipped ad whose creatives arrived, which then would never be handed out.
+    return queue && queue->IsNextAdAvailable(false, true);
 }
 
 void AdUnitControllerBase::AdvanceQueue(const std::string& placement) {

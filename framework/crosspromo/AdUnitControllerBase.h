@@ -29,7 +29,7 @@ public:
     void Initialize() override {}
     void Deinitialize() override {}
     // True when a waterfall arrived and the placement's queue has a ready ad with a content
-    // creative (the host creative is not asked for, whatever the unit).
+    // creative (the host creative is not asked for, whatever the unit). Leaves the queue as it is.
     bool IsAdAvailableForPlacement(const std::string& placement) override;
     // An empty placement goes to the exception policy as std::invalid_argument naming "placement".
     void AdvanceQueue(const std::string& placement) override;

@@ -281,6 +281,21 @@ TEST_F(WebClientTest, ResultsAndProgressArriveOnTheMainThread) {
     for (const auto& id : progressOn) EXPECT_EQ(id, mainThread);
 }
 
+TEST_F(WebClientTest, ATransferCountsAsInFlightUntilItsResultHasRunOnTheMainThread) {
+    // A loop that steps frames while nothing is in flight must not step past a result on its way.
+    Task<WebResponse> task = web.Send({.url = Url("/health")});
+    EXPECT_EQ(web.TransfersInFlight(), 1);
+    // Not stepping: the answer waits in the engine's queue once it came.
+    for (int wait = 0; wait < 200 && !web.WaitForDelivery(0.05); ++wait) {
+    }
+    EXPECT_EQ(web.TransfersInFlight(), 1);
+    EXPECT_FALSE(task.IsCompleted());
+    harness.Engine().Step(::Testing::Harness::kFrameSeconds);
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_EQ(task.Result().status, 200);
+    EXPECT_EQ(web.TransfersInFlight(), 0);
+}
+
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

@@ -2,6 +2,8 @@
 // files, versions, the backend's faults (never cached), cancel, refusals while a variant downloads,
 // and the file download's single terminal event.
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "backend/Server.h"
@@ -108,7 +110,7 @@ TEST_F(AssetsOverCdn, ContentTypesNameTheDataFileAndAreRecordedInTheMetaFile) {
         {"image/gif", ".gif"},
         {"text/html", ".html"},
         {"application/octet-stream", ""},
-        {"text/html; charset=utf-8", ""},
+        {"text/html; charset=utf-8", ".html"},
     };
     int n = 0;
     for (const ContentTypeCase& c : cases) {
@@ -149,6 +151,29 @@ TEST_F(AssetsOverCdn, ACachedVersionIsLoadedWithoutARequestAndANewerOneReplacesI
     EXPECT_EQ(Cache::GetFileVersion(base), 2u);
     EXPECT_EQ(Tessel::Texture2D::LoadImage(Testing::ReadFile(Persistent(base + ".png")))->width(), 6);
     EXPECT_EQ(CacheFiles().size(), 2u);  // the data file and its meta file, nothing left over
+}
+
+TEST_F(AssetsOverCdn, APageCachedWithoutItsExtensionIsDownloadedAgainAndReplaced) {
+    IAssetsService& service = Start();
+    const std::string type = "text/html; charset=utf-8";
+    Serve("banner.html", type, "<p>new</p>");
+    // The entry as it was cached while the charset parameter kept the extension off the data file.
+    const std::string base = AssetsUtility::GetTemporaryCachePathForUrl(Url("banner.html")).basePath;
+    Testing::WriteFile(Persistent(base), "<p>old</p>");
+    Testing::WriteFile(Persistent(base + ".meta"),
+                       json{{"fileVersion", 1}, {"mimeType", type}, {"fileExtension", ""}}.dump());
+    EXPECT_FALSE(service.IsTemporaryResourceUpToDate(Url("banner.html"), 1));
+
+    for (int download = 0; download < 2; ++download) {
+        const auto [request, succeeded] = DownloadTemporary(service, Url("banner.html"), 1);
+        ASSERT_TRUE(succeeded);
+        EXPECT_EQ(request->DestinationPath(), Persistent(base + ".html").string());
+    }
+    EXPECT_EQ(Requests("banner.html"), 1u);  // the second answer came from the new entry
+    EXPECT_EQ(Testing::ReadFile(Persistent(base + ".html")), "<p>new</p>");
+    std::vector<std::string> files = CacheFiles();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{base + ".html", base + ".meta"}));
 }
 
 TEST_F(AssetsOverCdn, AConfiguredTextureLoadsRightAfterItsDownloadAndFromTheCacheOnTheNextLoad) {

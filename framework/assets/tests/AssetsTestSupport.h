@@ -32,6 +32,12 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return std::move(bytes).str();
 }
 
+// Writes `bytes` as the whole file, making its folders.
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // A PNG of `width` x `height` opaque grey pixels.
 inline std::string PngBytes(int width, int height) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4, 128);
@@ -62,8 +68,7 @@ protected:
         return engine_.Options().persistentDataPath / relative;
     }
     void WriteFile(const std::filesystem::path& path, const std::string& bytes) const {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        Testing::WriteFile(path, bytes);
     }
     bool Exists(const std::string& relative) const { return std::filesystem::exists(Persistent(relative)); }
 

@@ -53,11 +53,22 @@ TEST(AssetsUrlFileStem, KeepsOrdinaryNamesAndDefusesHostileOnes) {
               std::string(64, 'n'));
 }
 
-TEST(AssetsContentTypes, MapExactlyToExtensions) {
+TEST(AssetsContentTypes, MapTheirMediaTypeToExtensions) {
     const std::pair<std::optional<std::string_view>, std::string_view> cases[] = {
-        {"video/mp4", ".mp4"}, {"text/html", ".html"}, {"image/png", ".png"},
-        {"image/gif", ".gif"}, {"image/jpg", ".jpg"},  {"image/jpeg", ".jpg"},
-        {"Image/PNG", ""},     {"image/png; q=1", ""}, {"application/octet-stream", ""},
+        {"video/mp4", ".mp4"},
+        {"text/html", ".html"},
+        {"image/png", ".png"},
+        {"image/gif", ".gif"},
+        {"image/jpg", ".jpg"},
+        {"image/jpeg", ".jpg"},
+        {"text/html; charset=utf-8", ".html"},
+        {"Image/PNG", ".png"},
+        {" image/png ;q=1", ".png"},
+        {"text/htmlx", ""},
+        {"text", ""},
+        {"; text/html", ""},
+        {"application/octet-stream", ""},
+        {"", ""},
         {std::nullopt, ""},
     };
     for (const auto& [type, extension] : cases)

@@ -64,6 +64,16 @@ protected:
         node->queryForBanners = node->queryForEmbeddedSquare = node->queryForRewarded = false;
     }
     bool Step(const std::function<bool()>& done) { return harness_.StepUntilDone(done, 1200, 20); }
+    // Starts the framework and grants the consents the queue query waits for; true once the
+    // waterfall arrived and the first ad's creatives came from the file area.
+    bool StartUntilAnInterstitialIsReady() {
+        auto started = harness_.Core().InitializeAsync();
+        if (!Step([&] { return started.IsCompleted(); })) return false;
+        // The device profile's platform answers the identifier request after a moment.
+        TestConsentService::current->Change(ConsentType::Analytics, ConsentStatus::Granted);
+        TestConsentService::current->Change(ConsentType::AdvertisingIdentifier, ConsentStatus::Granted);
+        return Step([&] { return Service().IsAdAvailable(AdUnit::Interstitial); });
+    }
     CrossPromoService& Service() { return *Core::GetService<CrossPromoService>(); }
     // What went on, for a failure's message: the web views' journal and every warning and error.
     std::string WhatHappened() {
@@ -85,14 +95,7 @@ protected:
 };
 
 TEST_F(EndToEnd, AHouseInterstitialIsQueuedShownReportedAndClickedThrough) {
-    auto started = harness_.Core().InitializeAsync();
-    ASSERT_TRUE(Step([&] { return started.IsCompleted(); }));
-    // The device profile's platform answers the identifier request after a moment.
-    TestConsentService::current->Change(ConsentType::Analytics, ConsentStatus::Granted);
-    TestConsentService::current->Change(ConsentType::AdvertisingIdentifier, ConsentStatus::Granted);
-
-    // The waterfall arrives and the first ad's creatives come from the file area.
-    ASSERT_TRUE(Step([&] { return Service().IsAdAvailable(AdUnit::Interstitial); }));
+    ASSERT_TRUE(StartUntilAnInterstitialIsReady()) << WhatHappened();
     EXPECT_EQ(server_.RequestsTo("/api/queue").size(), 1u);
     EXPECT_EQ(server_.RequestsTo("/files/crosspromo/interstitial.html").size(), 1u);
     EXPECT_EQ(server_.RequestsTo("/files/crosspromo/skyhop/video.mp4").size(), 1u);
@@ -144,6 +147,33 @@ TEST_F(EndToEnd, AHouseInterstitialIsQueuedShownReportedAndClickedThrough) {
         tracked.push_back(row["kind"].get<std::string>() + " " + row["promoted_app_id"].get<std::string>());
     EXPECT_EQ(tracked,
               (std::vector<std::string>{"impression com.vantorq.skyhop", "click com.vantorq.orbitfarm"}));
+}
+
+TEST_F(EndToEnd, AskedEveryFrameTheQueueOffersTheNextAdAsSoonAsItsCreativesAreIn) {
+    ASSERT_TRUE(StartUntilAnInterstitialIsReady()) << WhatHappened();
+    auto first = Service().GetAd<Interstitial>();
+    ASSERT_NE(first, nullptr);
+    bool hidden = false;
+    first->Hidden.Subscribe([&] { hidden = true; });
+    first->Show();
+    ASSERT_TRUE(Step([&] { return views_->FullScreenAd().has_value(); })) << WhatHappened();
+    views_->CloseFullScreen();
+    ASSERT_TRUE(Step([&] { return hidden; }));
+
+    // The impression moved the queue on and started the next ad's download. Asked every frame as a
+    // game asks (may it show, then which ad), the queue offers the ready ad meanwhile, and the next
+    // one as soon as the download manager has no transfer left.
+    std::vector<std::string> offered;
+    bool downloaded = false;
+    ASSERT_TRUE(Step([&] {
+        downloaded = Service().AssetsDownloadManager().ActiveDownloads() == 0;
+        auto ad = Service().IsAdAvailable(AdUnit::Interstitial) ? Service().GetAd<Interstitial>() : nullptr;
+        if (!ad) return false;
+        offered.push_back(ad->CurrentlyDisplayedAdInfo().promotedAppId);
+        return downloaded || offered.back() != "com.vantorq.skyhop";
+    })) << WhatHappened();
+    EXPECT_EQ(server_.RequestsTo("/files/crosspromo/orbitfarm/video.mp4").size(), 1u);
+    EXPECT_EQ(offered.back(), "com.vantorq.orbitfarm") << offered.size() << " answers\n" << WhatHappened();
 }
 
 }  // namespace
