@@ -43,8 +43,9 @@ TEST_F(SdkCrashlytics, InitialisationWritesTheVersionAndTheModuleTable) {
     for (const auto& [key, value] : ZKCoreModules::Modules()) expected.emplace_back(key, value);
     EXPECT_EQ(CustomKeys(), expected);
     EXPECT_EQ(ZKCoreModules::Modules().at("Application Identifier"), "com.vantorq.tossline");
-    for (const char* module : {"ZKSDK.Core", "Holmvane.Core", "Holmvane.Logger", "Holmvane.Privacy",
-                               "Holmvane.CrossPromo", "Holmvane.CrossPromo.Quay"})
+    for (const char* module :
+         {"ZKSDK.Core", "ZKSDK.Ads", "ZKSDK.Analytics", "Holmvane.Core", "Holmvane.Logger",
+          "Holmvane.Privacy", "Holmvane.Assets", "Holmvane.CrossPromo", "Holmvane.CrossPromo.Quay"})
         EXPECT_TRUE(ZKCoreModules::Modules().at(module).ends_with(".0/beta")) << module;
     EXPECT_EQ(log_.Count(Tessel::LogType::Info, "FirebaseCrashlyticsService::Initialize"), 1);
 
