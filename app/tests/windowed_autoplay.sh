@@ -14,14 +14,7 @@ need_tools Xvfb xdotool jq
 begin_session
 mkdir -p "$pictures"
 
-fail() {
-  echo "FAIL: $*"
-  [ -s "$work/report.json" ] && jq -c '.ads' "$work/report.json"
-  echo "--- game output (last lines)"
-  tail -n 30 "$work/game.log" 2>/dev/null || true
-  exit 1
-}
-logged() { grep -q "$1" "$work/game.log"; }
+fail() { fail_with_ads "$@"; }
 
 start_xvfb "$work" || fail "Xvfb did not start"
 
