@@ -68,7 +68,8 @@ void SetUpGame(RunContext& context, const GameOptions& options) {
     Game::AutoplayOptions autoplay;
     autoplay.plans = Game::AutoplayPlan::ParseList(options.autoplay);
     autoplay.levels = options.levels;
-    context.engine.SetInputSource(std::make_shared<Game::Autoplayer>(autoplay, onLevelFinished));
+    context.engine.SetInputSource(
+        std::make_shared<Game::Autoplayer>(autoplay, onLevelFinished, context.engine.GetInputSource()));
 }
 
 }  // namespace App

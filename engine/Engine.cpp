@@ -532,6 +532,23 @@ void Engine::DrainPosted() {
     posted_.Drain([](std::exception_ptr error) { LogEscaped(error, "main-thread work"); });
 }
 
+void Engine::PollInput() {
+    sourceInput_.BeginFrame();
+    if (inputSource_) inputSource_->Poll(sourceInput_);
+    input_ = sourceInput_;
+    for (const auto& filter : inputFilters_)
+        if (filter->Take(sourceInput_)) {
+            input_ = InputState{};
+            return;
+        }
+}
+
+const InputFilter* Engine::InputTakenBy() const {
+    for (const auto& filter : inputFilters_)
+        if (filter->TakesAllInput()) return filter.get();
+    return nullptr;
+}
+
 void Engine::Step(double realDelta) {
     ++frameCount_;
     unscaledDeltaTime_ = static_cast<float>(realDelta);
@@ -540,8 +557,7 @@ void Engine::Step(double realDelta) {
     time_ += realDelta * timeScale_;
 
     DrainPosted();
-    input_.BeginFrame();
-    if (inputSource_) inputSource_->Poll(input_);
+    PollInput();
 
     RunStarts();
     fixedAccumulator_ += realDelta * timeScale_;

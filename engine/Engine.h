@@ -71,8 +71,14 @@ public:
     const EngineOptions& Options() const { return options_; }
     KeyValueStore& Store() { return *store_; }
     InputState& Input() { return input_; }
+    // Input() is what the source reports each frame, unless a filter takes it (then nothing).
     void SetInputSource(std::shared_ptr<InputSource> source) { inputSource_ = std::move(source); }
     const std::shared_ptr<InputSource>& GetInputSource() const { return inputSource_; }
+    // Filters stay in front of whichever source is set, in the order added; once one takes a
+    // frame's input the later ones do not see it.
+    void AddInputFilter(std::shared_ptr<InputFilter> filter) { inputFilters_.push_back(std::move(filter)); }
+    // The first filter that takes every press now; null when none does.
+    const InputFilter* InputTakenBy() const;
 
     // Build list. AddScene returns the scene's build index.
     int AddScene(std::string name, SceneBuilder builder);
@@ -190,6 +196,7 @@ private:
     void UnloadScene(Scene& scene);
     void BuildScene(int buildIndex);
     void DrainPosted();
+    void PollInput();  // the source, then the filters in front of it
     void ForEachComponent(const std::function<void(Component&)>& visit);
     template <class F>
     void ForEachWithHook(Component::FrameHook hook, F&& call);
@@ -240,8 +247,10 @@ private:
     MainThreadQueue posted_;
 
     std::vector<std::unique_ptr<EngineSystem>> systems_;
-    InputState input_;
+    InputState sourceInput_;  // kept across frames, as the source expects
+    InputState input_;        // what the game sees
     std::shared_ptr<InputSource> inputSource_;
+    std::vector<std::shared_ptr<InputFilter>> inputFilters_;
 
     double time_ = 0, unscaledTime_ = 0, fixedTime_ = 0, fixedAccumulator_ = 0;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1, fixedDeltaTime_ = 0.02f;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -104,6 +105,21 @@ public:
     virtual ~InputSource() = default;
     // Called at the start of each frame after state.BeginFrame().
     virtual void Poll(InputState& state) = 0;
+};
+
+// Stands in front of the game's input whatever source is set (Engine::AddInputFilter): it sees the
+// source's input each frame and may keep it from the game, as a view drawn over the game that takes
+// presses does. Polled on the main thread, once per frame.
+class InputFilter {
+public:
+    virtual ~InputFilter() = default;
+    // Acts on this frame's input from the source; true: the game sees no input this frame.
+    virtual bool Take(const InputState& input) = 0;
+    // Whether it takes every press now (a view over the whole screen), so the game waits for it.
+    virtual bool TakesAllInput() const { return false; }
+    // While it takes every press: where one press lets the game have its input again, once that
+    // press is the player's to make; none until then.
+    virtual std::optional<Vector2> DismissPoint() const { return std::nullopt; }
 };
 
 // Input from a script: actions at given frames (counted by this source's polls, so frame 1 is the

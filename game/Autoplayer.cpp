@@ -70,9 +70,11 @@ std::vector<AutoplayPlan> AutoplayPlan::ParseList(std::string_view text) {
     }
 }
 
-Autoplayer::Autoplayer(AutoplayOptions options, LevelFinished onLevelFinished)
+Autoplayer::Autoplayer(AutoplayOptions options, LevelFinished onLevelFinished,
+                       std::shared_ptr<Tessel::InputSource> window)
     : options_(std::move(options)),
-      recorder_(std::make_shared<LevelRecorder>(options_.levels, std::move(onLevelFinished))) {
+      recorder_(std::make_shared<LevelRecorder>(options_.levels, std::move(onLevelFinished))),
+      window_(std::move(window)) {
     if (options_.plans.empty()) options_.plans.push_back({});
 }
 
@@ -81,7 +83,13 @@ const AutoplayPlan& Autoplayer::CurrentPlan() const {
 }
 
 void Autoplayer::Poll(Tessel::InputState& state) {
+    if (window_) window_->Poll(state);
     recorder_->Observe();
+    // A view over the game takes every press and the game waits for it: dismiss it when it may be.
+    if (const Tessel::InputFilter* view = Tessel::Engine::Current()->InputTakenBy()) {
+        if (const auto at = view->DismissPoint()) state.PointerClick(*at);
+        return;
+    }
     if (!recorder_->Playing()) return;
     if (recorder_->LevelsBegun() != levelsSeen_) {
         levelsSeen_ = recorder_->LevelsBegun();
@@ -147,7 +155,8 @@ void Autoplayer::Aim(Tessel::InputState& state) {
 
 std::vector<LevelReport> PlayLevels(Tessel::Engine& engine, const AutoplayOptions& options,
                                     Autoplayer::LevelFinished onLevelFinished) {
-    auto autoplayer = std::make_shared<Autoplayer>(options, std::move(onLevelFinished));
+    auto autoplayer =
+        std::make_shared<Autoplayer>(options, std::move(onLevelFinished), engine.GetInputSource());
     engine.SetInputSource(autoplayer);
     Tessel::Engine::RunLimits limits;
     limits.simulated = true;

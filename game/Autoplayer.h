@@ -4,6 +4,10 @@
 // (clicking at the button's screen centre, so the scene's binding does the jump), first taking each
 // offer the screen shows beside it (a button added after the screen's own), one per end-screen pause and
 // restarts a level that never ends. Its level recorder reports every finished level.
+//
+// In a window it plays on top of the window's input (a person's presses still count) and also plays
+// the player's part for a view that takes every press (a full-screen ad): it waits while the view
+// is up, presses where the view says it may be dismissed once it says so, and does nothing else.
 
 #include <memory>
 #include <optional>
@@ -43,7 +47,9 @@ struct AutoplayOptions {
 class Autoplayer : public Tessel::InputSource {
 public:
     using LevelFinished = LevelRecorder::LevelFinished;
-    Autoplayer(AutoplayOptions options, LevelFinished onLevelFinished = {});
+    // `window`: a source polled first each frame (the window's input); null: none.
+    Autoplayer(AutoplayOptions options, LevelFinished onLevelFinished = {},
+               std::shared_ptr<Tessel::InputSource> window = nullptr);
 
     void Poll(Tessel::InputState& state) override;
 
@@ -55,6 +61,7 @@ private:
 
     AutoplayOptions options_;
     std::shared_ptr<LevelRecorder> recorder_;
+    std::shared_ptr<Tessel::InputSource> window_;
     std::size_t levelsSeen_ = 0;                  // levels begun; a new one resets the presses below
     bool sawEnd_ = false;                         // of the level being played
     std::optional<double> clickAt_;               // on the end screen's next button
@@ -62,7 +69,8 @@ private:
 };
 
 // Plays on the engine (its level scenes added and the first one loaded) with the autoplayer as its
-// input until `options.levels` levels have finished, on the simulated clock. Returns the reports.
+// input, over the source set before, until `options.levels` levels have finished, on the simulated clock.
+// Returns the reports.
 std::vector<LevelReport> PlayLevels(Tessel::Engine& engine, const AutoplayOptions& options,
                                     Autoplayer::LevelFinished onLevelFinished = {});
 

@@ -84,6 +84,27 @@ void ClearPicture(RawImage& picture) {
     picture.SetTexture(nullptr);
 }
 
+// The overlay's place in front of the engine's input.
+class AdOverlayInput final : public Tessel::InputFilter {
+public:
+    explicit AdOverlayInput(Tessel::Ref<AdOverlay> overlay) : overlay_(overlay) {}
+    bool Take(const Tessel::InputState& input) override {
+        AdOverlay* overlay = overlay_.Get();
+        return overlay && overlay->TakeInput(input);
+    }
+    bool TakesAllInput() const override {
+        const AdOverlay* overlay = overlay_.Get();
+        return overlay && overlay->FullScreenShown();
+    }
+    std::optional<Vector2> DismissPoint() const override {
+        const AdOverlay* overlay = overlay_.Get();
+        return overlay ? overlay->CloseWhenDue() : std::nullopt;
+    }
+
+private:
+    Tessel::Ref<AdOverlay> overlay_;
+};
+
 }  // namespace
 
 AdCreative AdCreative::FromFile(const std::filesystem::path& file, std::string title) {
@@ -112,7 +133,7 @@ AdOverlay& AdOverlay::Create(Tessel::Engine& engine) {
     canvas.SetReferenceResolution(kReferenceScreen);
     canvas.SetScreenMatchMode(Tessel::ScreenMatchMode::Expand);
     auto& overlay = object.AddComponent<AdOverlay>();
-    engine.SetInputSource(std::make_shared<AdOverlayInput>(engine.GetInputSource(), overlay));
+    engine.AddInputFilter(std::make_shared<AdOverlayInput>(overlay));
     return overlay;
 }
 
@@ -235,6 +256,11 @@ bool AdOverlay::CloseButtonShown() const {
     return FullScreenShown() && closeButton_->activeSelf();
 }
 
+std::optional<Vector2> AdOverlay::CloseWhenDue() const {
+    if (!CloseButtonShown() || fullScreen_->remaining > 0) return std::nullopt;
+    return CloseButtonRect().center();
+}
+
 Tessel::Rect AdOverlay::CloseButtonRect() const {
     return closeButton_->GetComponent<UIRect>()->screenRect();
 }
@@ -299,13 +325,6 @@ bool AdOverlay::TakeInput(const Tessel::InputState& input) {
     const bool take = fullScreenUp || pointerTaken_;
     if (!input.pointerHeld()) pointerTaken_ = false;  // released: later presses are judged afresh
     return take;
-}
-
-void AdOverlayInput::Poll(Tessel::InputState& state) {
-    window_.BeginFrame();
-    if (inner_) inner_->Poll(window_);
-    AdOverlay* overlay = overlay_.Get();
-    state = overlay && overlay->TakeInput(window_) ? Tessel::InputState{} : window_;
 }
 
 }  // namespace Platform

@@ -6,7 +6,8 @@
 //
 // It is built of the engine's UI (a canvas drawn above every other, images, labels) on an object
 // of the persistent scene, so the renderer draws it like the rest of the interface. Its input comes
-// first: AdOverlay::Create puts a filter in front of the engine's input source. While a full-screen
+// first: AdOverlay::Create adds a filter in front of the engine's input source, which stays there
+// whatever source is set later (an autoplayer's, say). While a full-screen
 // ad is up every press and key is the ad's and the game sees none; a press on the close button
 // closes the ad, a press anywhere else on it is a click-through. A press on the banner strip is
 // the banner's click. A press the overlay took stays away from the game until it is released.
@@ -67,8 +68,9 @@ struct FullScreenAd {
 
 class AdOverlay final : public Tessel::Component {
 public:
-    // The overlay of the running engine, on a new persistent object, with its input filter put in
-    // front of the engine's current input source. Call it once the window's input is set.
+    // The overlay of the running engine, on a new persistent object, with its input filter in front
+    // of the engine's input source. The filter reports a full-screen ad as taking every press, and
+    // its close button's centre as the press that ends it once the countdown is over.
     static AdOverlay& Create(Tessel::Engine& engine);
 
     // A number per showing, so that an owner takes down only what it put up; 0 is none.
@@ -90,6 +92,9 @@ public:
     Tessel::Rect CreativeRect() const;
     Tessel::Rect BannerRect() const;
     bool CloseButtonShown() const;
+    // The close button's centre once it shows and the countdown has run out (a rewarded ad's reward
+    // earned); none otherwise.
+    std::optional<Tessel::Vector2> CloseWhenDue() const;
 
     // Called by the input filter each frame with the window's input: acts on a press meant for the
     // overlay and answers whether the game must not see this frame's input.
@@ -124,19 +129,6 @@ private:
     Tessel::Ref<Tessel::UIRect> canvasRect_;
     // Every rect of the overlay with where it sits from its anchors, parents first.
     std::vector<std::pair<Tessel::Ref<Tessel::UIRect>, Tessel::Vector2>> placed_;
-};
-
-// The filter AdOverlay::Create installs: the window's input, passed on unless the overlay takes it.
-class AdOverlayInput final : public Tessel::InputSource {
-public:
-    AdOverlayInput(std::shared_ptr<Tessel::InputSource> inner, Tessel::Ref<AdOverlay> overlay)
-        : inner_(std::move(inner)), overlay_(overlay) {}
-    void Poll(Tessel::InputState& state) override;
-
-private:
-    std::shared_ptr<Tessel::InputSource> inner_;  // may be null: no input at all
-    Tessel::Ref<AdOverlay> overlay_;
-    Tessel::InputState window_;  // what the inner source reports, kept across frames as it expects
 };
 
 }  // namespace Platform

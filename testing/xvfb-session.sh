@@ -6,6 +6,9 @@
 #   wait_for SECONDS CONDITION    polls the shell condition every 0.2 s; false when it never held
 #   start_xvfb FOLDER             starts the server on a free display, its files in FOLDER; sets
 #                                 xvfb_pid and exports DISPLAY; false when it does not come up
+#   fail_with_ads MESSAGE         for the runs with ads: prints MESSAGE, the ads of
+#                                 $work/report.json and the last lines of $work/game.log; exits 1
+#   logged TEXT                   whether $work/game.log has a line with TEXT
 #
 
 need_tools() {
@@ -52,3 +55,13 @@ start_xvfb() {
   DISPLAY=":$(head -n 1 "$folder/display")"
   export DISPLAY
 }
+
+fail_with_ads() {
+  echo "FAIL: $*"
+  [ -s "$work/report.json" ] && jq -c '.ads' "$work/report.json"
+  echo "--- game output (last lines)"
+  tail -n 30 "$work/game.log" 2>/dev/null || true
+  exit 1
+}
+
+logged() { grep -q "$1" "$work/game.log"; }

@@ -19,14 +19,7 @@ need_tools Xvfb xdotool jq
 begin_session
 mkdir -p "$pictures"
 
-fail() {
-  echo "FAIL: $*"
-  [ -s "$work/report.json" ] && jq -c '.ads' "$work/report.json"
-  echo "--- game output (last lines)"
-  tail -n 30 "$work/game.log" 2>/dev/null || true
-  exit 1
-}
-logged() { grep -q "$1" "$work/game.log"; }
+fail() { fail_with_ads "$@"; }
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 levels_reported() { [ -s "$work/report.json" ] && jq -e ".levels | length >= $1" "$work/report.json" >/dev/null 2>&1; }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/Input.h"
 
 #include "game/Autoplayer.h"
 #include "game/Levels.h"
@@ -14,6 +18,54 @@ std::vector<GameState> Phases(const LevelReport& report) {
     std::vector<GameState> phases;
     for (const PhaseChange& change : report.phases) phases.push_back(change.state);
     return phases;
+}
+
+// A full-screen view up when play starts that can be dismissed from its 60th frame on, by a press at
+// one point; it keeps every press it was shown.
+class ViewAtTheStart : public Tessel::InputFilter {
+public:
+    static constexpr Tessel::Vector2 closeAt{5, 7};
+    bool up = true;
+    int frames = 0;
+    std::vector<Tessel::Vector2> presses;
+
+    bool Take(const Tessel::InputState& input) override {
+        ++frames;
+        if (input.pointerPressed()) {
+            presses.push_back(input.pointerPosition());
+            if (DismissPoint() && input.pointerPosition() == closeAt) up = false;
+        }
+        return up;
+    }
+    bool TakesAllInput() const override { return up; }
+    std::optional<Tessel::Vector2> DismissPoint() const override {
+        return up && frames >= 60 ? std::optional(closeAt) : std::nullopt;
+    }
+};
+
+TEST(GameEndToEnd, DismissesAFullScreenViewOnlyWhenItMayAndPassesAPersonsPressesOn) {
+    TestEngine engine;
+    AddLevelScenes(engine);
+    auto view = std::make_shared<ViewAtTheStart>();
+    engine.AddInputFilter(view);
+    auto person = std::make_shared<Tessel::ScriptedInput>();
+    person->ClickAt(20, {100, 100});  // the window's click, on the view
+    engine.SetInputSource(person);
+    engine.LoadScene(0);
+    AutoplayOptions options;
+    options.plans = {AutoplayPlan::Parse("quality:0.9")};
+    options.levels = 1;
+    const std::vector<LevelReport> reports = PlayLevels(engine, options);
+
+    // While the view was up nothing but the person's click and the one dismissing press came.
+    ASSERT_GE(view->presses.size(), 2u);
+    EXPECT_EQ(std::vector(view->presses.begin(), view->presses.begin() + 2),
+              (std::vector<Tessel::Vector2>{{100, 100}, ViewAtTheStart::closeAt}));
+    EXPECT_FALSE(view->up);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].outcome, LevelOutcome::Win);
+    ASSERT_TRUE(reports[0].quality);
+    EXPECT_NEAR(*reports[0].quality, 0.9f, 0.05f);
 }
 
 TEST(GameEndToEnd, PlaysAWinAFailByBadAimAndAFailByNotThrowingLeavingEachScreenThroughItsButton) {

@@ -183,6 +183,10 @@ TEST_F(AdsInAWindow, AVideoCreativeShowsAsACardAndARewardedAdClosedBeforeItsCoun
     const Pixel centre = card.At(static_cast<int>(creative.center().x), static_cast<int>(creative.y + 4));
     EXPECT_GT(centre.b, 150) << "the card's blue";
     ASSERT_TRUE(overlay_->CloseButtonShown());  // the player may leave at once
+    // An autoplayer waits for the reward: the overlay takes every press, but its close is not due.
+    const Tessel::InputFilter* taking = engine_.InputTakenBy();
+    ASSERT_NE(taking, nullptr);
+    EXPECT_FALSE(taking->DismissPoint());
     Click(overlay_->CloseButtonRect().center());
     engine_.StepFrames(3, 1.0 / 60);
     EXPECT_EQ(listener->events, (Lines{"r-1 shown true", "r-1 hidden false"}));
@@ -210,8 +214,11 @@ TEST_F(AdsInAWindow, TheMediationSimulatorsRewardedAdCountsDownAndThenWaitsForTh
     engine_.StepSeconds(2);
     EXPECT_TRUE(overlay_->FullScreenShown());  // past the headless delay: the player decides
     ASSERT_TRUE(overlay_->CloseButtonShown());
+    ASSERT_NE(engine_.InputTakenBy(), nullptr);
+    EXPECT_EQ(engine_.InputTakenBy()->DismissPoint(), overlay_->CloseButtonRect().center());
     Click(overlay_->CloseButtonRect().center());
     engine_.StepFrames(3, 1.0 / 60);
+    EXPECT_EQ(engine_.InputTakenBy(), nullptr);
     EXPECT_EQ(manager.received,
               (Lines{R"(RewardedShown ["video"])", R"(RewardedReceivedReward ["video","coins",1])",
                      R"(RewardedClosed ["video"])"}));
