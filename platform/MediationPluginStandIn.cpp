@@ -267,7 +267,8 @@ void MediationPluginStandIn::ShowBannerView(const std::string& unit, Unit& state
     AdOverlay* overlay = overlay_.Get();
     if (!overlay) return;
     if (state.loaded && state.visible) {
-        AdCreative creative{nullptr, state.settings.network + " banner"};
+        AdCreative creative;
+        creative.title = state.settings.network + " banner";
         state.bannerShowing = overlay->ShowBanner(std::move(creative), lifetime_.Token().Guard([this, unit] {
             Send("BannerClicked", Args({unit}), "click " + unit);
         }));

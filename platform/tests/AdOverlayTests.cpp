@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "engine/DebugLog.h"
 #include "engine/Engine.h"
 #include "engine/TestSupport.h"
 #include "engine/assets/Texture2D.h"
@@ -222,6 +223,21 @@ TEST_F(AdsInAWindow, TheMediationSimulatorsRewardedAdCountsDownAndThenWaitsForTh
     EXPECT_EQ(manager.received,
               (Lines{R"(RewardedShown ["video"])", R"(RewardedReceivedReward ["video","coins",1])",
                      R"(RewardedClosed ["video"])"}));
+}
+
+TEST_F(AdsInAWindow, TheMediationSimulatorsBannerIsACardNamingItsNetwork) {
+    auto plugin = std::make_shared<MediationPluginStandIn>();
+    const ScopedJavaClass registered(plugin);
+    plugin->SetOverlay(*overlay_);
+    plugin->SetUnit("strip", {.loadDelaySeconds = 0, .network = "Simulated"});
+    Tessel::DebugLogCapture log;
+    AndroidJavaClass(MediationPluginStandIn::JavaClassName)
+        .CallStatic("requestBanner", "strip", std::int32_t{0}, 320.0f, 50.0f, "", "");
+    engine_.StepFrames(3, 1.0 / 60);
+    ASSERT_TRUE(Tessel::GameObject::Find("AdBannerCard")->activeSelf());
+    EXPECT_EQ(Tessel::GameObject::Find("AdBannerTitle")->GetComponent<Tessel::Text>()->text(),
+              "Simulated banner");
+    EXPECT_EQ(log.Count(Tessel::LogType::Error), 0) << "the card's title is no video to play";
 }
 
 }  // namespace
