@@ -5,7 +5,8 @@
 #                                 (its pid in app_pid) and the server are killed, the folder removed
 #   wait_for SECONDS CONDITION    polls the shell condition every 0.2 s; false when it never held
 #   start_xvfb FOLDER             starts the server on a free display, its files in FOLDER; sets
-#                                 xvfb_pid and exports DISPLAY; false when it does not come up
+#                                 xvfb_pid, exports DISPLAY and turns leak checking off for the
+#                                 programs started after it; false when it does not come up
 #   fail_with_ads MESSAGE         for the runs with ads: prints MESSAGE, the ads of
 #                                 $work/report.json and the last lines of $work/game.log; exits 1
 #   logged TEXT                   whether $work/game.log has a line with TEXT
@@ -54,6 +55,11 @@ start_xvfb() {
   wait_for 20 "[ -s '$folder/display' ]" || return 1
   DISPLAY=":$(head -n 1 "$folder/display")"
   export DISPLAY
+  # Under AddressSanitizer the X11 session's libraries (D-Bus, and those SDL loads and unloads) leave
+  # allocations at exit that are not ours, now and then; the programs' own code runs leak-checked in
+  # the headless and offscreen tests.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  export ASAN_OPTIONS
 }
 
 fail_with_ads() {

@@ -37,10 +37,7 @@ start_xvfb "$work" || fail "Xvfb did not start"
 # Runs the preview with "$@", waits for its window and for both ads; sets `window`.
 start() {
   : >"$work/out.log"
-  # Under AddressSanitizer the X11 session's libraries (D-Bus) leave allocations at exit that are not
-  # ours; the overlay's own code runs leak-checked in the offscreen window tests.
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-    SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$preview" --width 360 --height 640 "$@" >"$work/out.log" 2>&1 &
+  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$preview" --width 360 --height 640 "$@" >"$work/out.log" 2>&1 &
   app_pid=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tossline ad preview$' | head -n 1) ||
     fail "no preview window appeared"
