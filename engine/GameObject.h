@@ -55,7 +55,8 @@ public:
     T* GetComponent() const {
         for (const auto& c : components_) {
             if constexpr (std::is_final_v<T>) {  // no class below it: its own type or none
-                if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+                const Component& component = *c;
+                if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
             } else if (auto* t = dynamic_cast<T*>(c.get())) {
                 return t;
             }
