@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <span>
 
 namespace Tessel {
 
@@ -164,6 +166,106 @@ void CutOut(std::vector<SDL_Rect>& rects, const SDL_Rect& cover, std::vector<SDL
     rects.swap(kept);
 }
 
+// SDL draws two triangles of one colour that make an axis-aligned rectangle, split along its
+// diagonal from the top left to the bottom right corner, as a fill of the rectangle: its corner and
+// its size cut to whole pixels toward zero, at least one pixel each way. Split the other way, they
+// stay triangles.
+bool SdlFillOf(const SDL_Vertex* v, SDL_Rect& fill) {
+    const SDL_FPoint a = v[0].position, c = v[2].position;
+    if (!AxisAligned(v) || !((a.x < c.x && a.y < c.y) || (a.x > c.x && a.y > c.y))) return false;
+    const float left = std::min(a.x, c.x), top = std::min(a.y, c.y);
+    fill = {static_cast<int>(left), static_cast<int>(top),
+            std::max(static_cast<int>(std::max(a.x, c.x) - left), 1),
+            std::max(static_cast<int>(std::max(a.y, c.y) - top), 1)};
+    return true;
+}
+
+// Whether the batch can write pixels of this format itself: four bytes, eight bits a channel.
+bool Writable(const SDL_PixelFormat& format) {
+    return format.BytesPerPixel == 4 && format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0 &&
+           (format.Amask == 0 || format.Aloss == 0);
+}
+
+// Vectors of the compiler's (SSE2 or NEON): four pixels, and two pixels' channels as bytes and as
+// 16-bit lanes, wide enough for the product of two bytes.
+using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+using Wide8 = std::uint16_t __attribute__((vector_size(16)));
+
+// x / 255 rounded down, for x up to 255 * 255.
+template <class T>
+T Div255(T x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+void FillRow(std::uint32_t* p, int count, std::uint32_t value) {
+    int x = 0;
+    const Pixels4 four = {value, value, value, value};
+    for (; x + 4 <= count; x += 4) std::memcpy(p + x, &four, sizeof four);
+    for (; x < count; ++x) p[x] = value;
+}
+
+// Each byte of a pixel (its channels in memory order) becomes byte (255 - alpha) / 255 + add, the
+// product rounded down, where `keep` is 255 - alpha for a colour channel and 0 for a channel the
+// format does not use; `add` the colour times alpha / 255 (alpha itself for an alpha channel).
+void BlendRow(std::uint32_t* p, int count, const std::uint8_t (&keep)[4], const std::uint8_t (&add)[4]) {
+    Wide8 keepLanes, addLanes;
+    for (int i = 0; i < 8; ++i) keepLanes[i] = keep[i % 4], addLanes[i] = add[i % 4];
+    int x = 0;
+    for (; x + 2 <= count; x += 2) {
+        Bytes8 bytes;
+        std::memcpy(&bytes, p + x, sizeof bytes);
+        bytes = __builtin_convertvector(Div255(__builtin_convertvector(bytes, Wide8) * keepLanes) + addLanes,
+                                        Bytes8);
+        std::memcpy(p + x, &bytes, sizeof bytes);
+    }
+    if (x < count) {
+        std::uint8_t bytes[4];
+        std::memcpy(bytes, p + x, 4);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<std::uint8_t>(Div255(unsigned{bytes[i]} * keep[i]) + add[i]);
+        std::memcpy(p + x, bytes, 4);
+    }
+}
+
+// Fills `rows` (drawing coordinates, starting at pixel `origin` of `surface`) with `color`: the
+// pixels replaced, or blended as SDL blends a fill, each channel c becoming
+// c (255 - alpha) / 255 + colour alpha / 255, each product rounded down.
+void FillRows(SDL_Surface& surface, SDL_Point origin, std::span<const SDL_Rect> rows, SDL_Color color,
+              bool blend) {
+    const SDL_PixelFormat& f = *surface.format;
+    const SDL_Rect all{0, 0, surface.w, surface.h};
+    auto row = [&](int y) {
+        return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface.pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * surface.pitch);
+    };
+    const std::uint32_t value =
+        static_cast<std::uint32_t>(color.r) << f.Rshift | static_cast<std::uint32_t>(color.g) << f.Gshift |
+        static_cast<std::uint32_t>(color.b) << f.Bshift | (f.Amask ? 0xFFu << f.Ashift : 0);
+    // The bytes of a pixel in memory, whatever the byte order: where each channel's shift puts it.
+    std::uint8_t keep[4] = {}, add[4] = {};
+    const unsigned a = color.a;
+    auto lane = [](unsigned shift) { return SDL_BYTEORDER == SDL_LIL_ENDIAN ? shift / 8 : 3 - shift / 8; };
+    for (const auto& [shift, channel] :
+         {std::pair{f.Rshift, color.r}, std::pair{f.Gshift, color.g}, std::pair{f.Bshift, color.b}}) {
+        keep[lane(shift)] = static_cast<std::uint8_t>(255 - a);
+        add[lane(shift)] = static_cast<std::uint8_t>(channel * a / 255);
+    }
+    if (f.Amask)
+        keep[lane(f.Ashift)] = static_cast<std::uint8_t>(255 - a),
+        add[lane(f.Ashift)] = static_cast<std::uint8_t>(a);
+    for (SDL_Rect r : rows) {
+        r.x += origin.x, r.y += origin.y;
+        if (!SDL_IntersectRect(&r, &all, &r)) continue;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            if (blend)
+                BlendRow(row(y) + r.x, r.w, keep, add);
+            else
+                FillRow(row(y) + r.x, r.w, value);
+        }
+    }
+}
+
 }  // namespace
 
 SDL_Color ToSdl(Color color) {
@@ -211,17 +313,27 @@ void TriangleBatch::Disc(SDL_FPoint center, float radius, SDL_Color color) {
     Polygon(outline_, color);
 }
 
-void TriangleBatch::Flush(SDL_Renderer* renderer) {
-    if (runs_.empty()) return;
-    SDL_BlendMode before;
-    SDL_GetRenderDrawBlendMode(renderer, &before);
-    Uint8 r, g, b, a;
-    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-    SDL_RendererInfo info;
-    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    SDL_Rect bounds;
-    SDL_RenderGetViewport(renderer, &bounds);
-    bounds.x = bounds.y = 0;  // drawing coordinates start at the viewport's corner
+std::size_t TriangleBatch::FanEnd(std::size_t first, std::size_t end) const {
+    std::size_t fanEnd = first + 3;
+    while (fanEnd < end && SameCorner(vertices_[fanEnd], vertices_[first])) fanEnd += 3;
+    return fanEnd;
+}
+
+void TriangleBatch::RowsOf(std::size_t first, std::size_t end, const SDL_Rect& bounds) {
+    SDL_Rect fill;
+    if (end - first == 6 && SdlFillOf(&vertices_[first], fill)) {
+        rows_.clear();
+        if (SDL_IntersectRect(&fill, &bounds, &fill)) rows_.push_back(fill);
+    } else {
+        spans_.clear();
+        for (std::size_t i = first; i < end; i += 3) AddTriangleSpans(&vertices_[i], bounds, spans_);
+        SpansToRectangles(spans_, spansByRow_, rows_);
+    }
+    for (const Cover& cover : covers_)
+        if (cover.first >= end) CutOut(rows_, cover.pixels, keptRows_);
+}
+
+void TriangleBatch::FindCovers() {
     // Opaque axis-aligned rectangles replace what was drawn under them before: rows drawn earlier
     // leave out what one of them will surely cover (the translucent panel behind a gauge's face).
     covers_.clear();
@@ -236,6 +348,48 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
                 if (covered.w > 0 && covered.h > 0) covers_.push_back({t, covered});
             }
     }
+}
+
+void TriangleBatch::Flush(SDL_Renderer* renderer, SDL_Surface* pixels) {
+    if (runs_.empty()) return;
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer, &viewport);
+    const SDL_Rect bounds{0, 0, viewport.w, viewport.h};  // drawing coordinates start at its corner
+    FindCovers();
+    float scaleX = 0, scaleY = 0;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    if (pixels && Writable(*pixels->format) && scaleX == 1 && scaleY == 1 &&
+        !SDL_RenderIsClipEnabled(renderer) && !SDL_GetRenderTarget(renderer)) {
+        SDL_RenderFlush(renderer);  // what was queued before lies under the batch
+        FlushInto(*pixels, {viewport.x, viewport.y}, bounds);
+    } else {
+        FlushThroughSdl(renderer, bounds);
+    }
+    vertices_.clear();
+    runs_.clear();
+}
+
+void TriangleBatch::FlushInto(SDL_Surface& pixels, SDL_Point origin, const SDL_Rect& bounds) {
+    if (SDL_MUSTLOCK(&pixels) && SDL_LockSurface(&pixels) < 0) return;
+    for (const Run& run : runs_) {
+        const bool blended = run.kind == RunKind::BlendedTriangles;
+        for (std::size_t t = run.first, end = run.first + run.count; t < end;) {
+            const std::size_t fanEnd = FanEnd(t, end);
+            RowsOf(t, fanEnd, bounds);
+            FillRows(pixels, origin, rows_, vertices_[t].color, blended);
+            t = fanEnd;
+        }
+    }
+    if (SDL_MUSTLOCK(&pixels)) SDL_UnlockSurface(&pixels);
+}
+
+void TriangleBatch::FlushThroughSdl(SDL_Renderer* renderer, const SDL_Rect& bounds) {
+    SDL_BlendMode before;
+    SDL_GetRenderDrawBlendMode(renderer, &before);
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    SDL_RendererInfo info;
+    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     auto drawTriangles = [&](std::size_t first, std::size_t end) {
         if (end > first)
             SDL_RenderGeometry(renderer, nullptr, vertices_.data() + first, static_cast<int>(end - first),
@@ -252,15 +406,11 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
         std::size_t pending = run.first;
         for (std::size_t t = run.first; t < end;) {
             // A fan: the triangles of one polygon, one colour from one corner.
-            const SDL_Vertex& corner = vertices_[t];
-            float left = corner.position.x, right = left;
-            std::size_t fanEnd = t;
-            do {
-                for (std::size_t i = fanEnd; i < fanEnd + 3; ++i)
-                    left = std::min(left, vertices_[i].position.x),
-                    right = std::max(right, vertices_[i].position.x);
-                fanEnd += 3;
-            } while (fanEnd < end && SameCorner(vertices_[fanEnd], corner));
+            const std::size_t fanEnd = FanEnd(t, end);
+            float left = vertices_[t].position.x, right = left;
+            for (std::size_t i = t; i < fanEnd; ++i)
+                left = std::min(left, vertices_[i].position.x),
+                right = std::max(right, vertices_[i].position.x);
             // SDL fills an axis-aligned rectangle made of two triangles itself, its own way.
             if ((blended && !software) || (!blended && right - left < kRowsFromWidth) ||
                 (fanEnd - t == 6 && AxisAligned(&vertices_[t]))) {
@@ -268,13 +418,9 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
                 continue;
             }
             drawTriangles(pending, t);
-            spans_.clear();
-            for (std::size_t i = t; i < fanEnd; i += 3) AddTriangleSpans(&vertices_[i], bounds, spans_);
-            SpansToRectangles(spans_, spansByRow_, rows_);
-            for (const Cover& cover : covers_)
-                if (cover.first >= fanEnd) CutOut(rows_, cover.pixels, keptRows_);
-            SDL_SetRenderDrawColor(renderer, corner.color.r, corner.color.g, corner.color.b,
-                                   blended ? corner.color.a : 255);
+            RowsOf(t, fanEnd, bounds);
+            const SDL_Color color = vertices_[t].color;
+            SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, blended ? color.a : 255);
             SDL_RenderFillRects(renderer, rows_.data(), static_cast<int>(rows_.size()));
             pending = t = fanEnd;
         }
@@ -282,8 +428,6 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
     }
     SDL_SetRenderDrawBlendMode(renderer, before);
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
-    vertices_.clear();
-    runs_.clear();
 }
 
 }  // namespace Tessel

@@ -444,8 +444,8 @@ void SceneDrawer::OrderSolids(const View& view) {
     }
 }
 
-void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
-                       bool shadows) {
+void SceneDrawer::Draw(SDL_Renderer* renderer, SDL_Surface* pixels, const Camera& camera, float scale,
+                       int targetHeight, bool shadows) {
     const View view = MakeView(camera, scale, targetHeight);
 
     ground_.clear();
@@ -490,14 +490,14 @@ void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale
     for (auto* faces : {&ground_, &shadows_}) {
         std::stable_sort(faces->begin(), faces->end(), farFirst);
         for (const Face& f : *faces) add(f);
-        batch_.Flush(renderer);  // each group blends only if it must
+        batch_.Flush(renderer, pixels);  // each group blends only if it must
     }
     OrderSolids(view);
     for (std::size_t index : paintOrder_) {
         const Solid& solid = solidRuns_[index];
         for (std::size_t f = solid.first; f < solid.first + solid.count; ++f) add(solids_[f]);
     }
-    batch_.Flush(renderer);
+    batch_.Flush(renderer, pixels);
 }
 
 }  // namespace Tessel

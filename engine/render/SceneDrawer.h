@@ -31,8 +31,11 @@ public:
     };
 
     SceneDrawer();
-    // Draws into a target `targetHeight` pixels high that shows the screen at `scale`.
-    void Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight, bool shadows);
+    // Draws into a target `targetHeight` pixels high that shows the screen at `scale`. `pixels`, when
+    // given, is the surface the software renderer draws into, which the drawer then writes itself
+    // (see TriangleBatch::Flush).
+    void Draw(SDL_Renderer* renderer, SDL_Surface* pixels, const Camera& camera, float scale,
+              int targetHeight, bool shadows);
     // Fills the camera's pixel rect: its background colour at the top, blended `horizonGlow` of
     // the way to white at the horizon and below it (0 gives a flat fill).
     void DrawBackground(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
