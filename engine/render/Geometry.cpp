@@ -29,24 +29,47 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// The columns of row `y` whose centres the edge keeps, as [low, high]; the whole row when it
-// keeps them all, an empty range when none.
-void KeepColumns(const Edge& e, std::int64_t y, std::int64_t& low, std::int64_t& high) {
-    const std::int64_t rowCentre = 2 * y + 1;
-    // Covered where (bx - ax) (cy - ay) - (by - ay) (cx - ax) >= threshold, cx = 2 x + 1.
-    const std::int64_t slack = (e.bx - e.ax) * (rowCentre - e.ay) - e.threshold, d = e.by - e.ay;
-    if (d == 0) {
-        if (slack < 0) low = 1, high = 0;
-        return;
+// The columns of successive rows whose centres one edge keeps, stepped a row at a time without a
+// division: covered where (bx - ax) (cy - ay) - (by - ay) (cx - ax) >= threshold, cx = 2 x + 1,
+// with cy = 2 y + 1 the row's centre. `slack`, the left side without its cx term, grows by
+// 2 (bx - ax) a row; where by != ay it is kept as quotient and remainder of |by - ay|.
+struct EdgeWalk {
+    enum Kind { Flat, Right, Left } kind;  // whether the edge bounds columns, and on which side
+    std::int64_t ax, slack, growth, divisor = 1, quotient = 0, remainder = 0, stepQuotient = 0,
+                                    stepRemainder = 0;
+
+    EdgeWalk(const Edge& e, std::int64_t row)
+        : kind(e.by > e.ay   ? Right
+               : e.by < e.ay ? Left
+                             : Flat),
+          ax(e.ax),
+          slack((e.bx - e.ax) * (2 * row + 1 - e.ay) - e.threshold),
+          growth(2 * (e.bx - e.ax)) {
+        if (kind == Flat) return;
+        divisor = kind == Right ? e.by - e.ay : e.ay - e.by;
+        quotient = FloorDiv(slack, divisor), remainder = slack - quotient * divisor;
+        stepQuotient = FloorDiv(growth, divisor), stepRemainder = growth - stepQuotient * divisor;
     }
-    if (d > 0) {  // cx <= ax + floor(slack / d)
-        const std::int64_t most = e.ax + FloorDiv(slack, d);
-        high = std::min(high, FloorDiv(most - 1, 2));
-    } else {  // cx >= ax + ceil(slack / d)
-        const std::int64_t least = e.ax - FloorDiv(slack, -d);
-        low = std::max(low, -FloorDiv(-(least - 1), 2));
+
+    // Narrows [low, high] to the columns of this row that the edge keeps (an empty range when it
+    // keeps none), then goes to the next row.
+    void Keep(std::int64_t& low, std::int64_t& high) {
+        switch (kind) {
+            case Flat:
+                if (slack < 0) low = 1, high = 0;
+                slack += growth;
+                return;
+            case Right:  // cx <= ax + floor(slack / d)
+                high = std::min(high, (ax + quotient - 1) >> 1);
+                break;
+            case Left:  // cx >= ax - floor(slack / -d)
+                low = std::max(low, (ax - quotient) >> 1);
+                break;
+        }
+        quotient += stepQuotient, remainder += stepRemainder;
+        if (remainder >= divisor) remainder -= divisor, ++quotient;
     }
-}
+};
 
 // The pixels of the triangle whose corners are `v[0..2]` in each row of `bounds`, added to `spans`.
 void AddTriangleSpans(const SDL_Vertex* v, const SDL_Rect& bounds, std::vector<Span>& spans) {
@@ -54,20 +77,21 @@ void AddTriangleSpans(const SDL_Vertex* v, const SDL_Rect& bounds, std::vector<S
     for (int i = 0; i < 3; ++i) x[i] = HalfPixels(v[i].position.x), y[i] = HalfPixels(v[i].position.y);
     const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
     if (area == 0) return;
-    Edge edges[3];
-    for (int i = 0; i < 3; ++i) {
-        int a = i, b = (i + 1) % 3;
-        if (area < 0) std::swap(a, b);
-        Edge& e = edges[i];
-        e = {x[a], y[a], x[b], y[b], 1};
-        if ((e.ay == e.by && e.bx > e.ax) || e.by < e.ay) e.threshold = 0;
-    }
     const std::int64_t top = std::max<std::int64_t>(FloorDiv(std::min({y[0], y[1], y[2]}), 2) - 1, bounds.y);
     const std::int64_t bottom =
         std::min<std::int64_t>(FloorDiv(std::max({y[0], y[1], y[2]}), 2) + 1, bounds.y + bounds.h - 1);
+    if (top > bottom) return;
+    auto edge = [&](int i) {
+        int a = i, b = (i + 1) % 3;
+        if (area < 0) std::swap(a, b);
+        Edge e{x[a], y[a], x[b], y[b], 1};
+        if ((e.ay == e.by && e.bx > e.ax) || e.by < e.ay) e.threshold = 0;
+        return EdgeWalk(e, top);
+    };
+    EdgeWalk edges[3] = {edge(0), edge(1), edge(2)};
     for (std::int64_t row = top; row <= bottom; ++row) {
         std::int64_t low = bounds.x, high = bounds.x + bounds.w - 1;
-        for (const Edge& e : edges) KeepColumns(e, row, low, high);
+        for (EdgeWalk& e : edges) e.Keep(low, high);
         if (low <= high) spans.push_back({row, low, high});
     }
 }
