@@ -77,9 +77,11 @@ void AddTriangleSpans(const SDL_Vertex* v, const SDL_Rect& bounds, std::vector<S
     for (int i = 0; i < 3; ++i) x[i] = HalfPixels(v[i].position.x), y[i] = HalfPixels(v[i].position.y);
     const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
     if (area == 0) return;
-    const std::int64_t top = std::max<std::int64_t>(FloorDiv(std::min({y[0], y[1], y[2]}), 2) - 1, bounds.y);
+    // The rows whose centres lie between the highest and the lowest corner: ceil((top - 1) / 2)
+    // and floor((bottom - 1) / 2).
+    const std::int64_t top = std::max<std::int64_t>(std::min({y[0], y[1], y[2]}) >> 1, bounds.y);
     const std::int64_t bottom =
-        std::min<std::int64_t>(FloorDiv(std::max({y[0], y[1], y[2]}), 2) + 1, bounds.y + bounds.h - 1);
+        std::min<std::int64_t>((std::max({y[0], y[1], y[2]}) - 1) >> 1, bounds.y + bounds.h - 1);
     if (top > bottom) return;
     auto edge = [&](int i) {
         int a = i, b = (i + 1) % 3;
@@ -110,6 +112,12 @@ void SpansToRectangles(std::vector<Span>& spans, std::vector<Span>& byRow, std::
         else
             out.push_back(rect);
     };
+    // One triangle leaves one run of pixels a row, row after row.
+    if (std::adjacent_find(spans.begin(), spans.end(),
+                           [](const Span& a, const Span& b) { return b.row <= a.row; }) == spans.end()) {
+        for (const Span& span : spans) add(span);
+        return;
+    }
     // A convex polygon's triangles leave one run of pixels a row: joined row by row in one pass.
     std::int64_t top = spans[0].row, bottom = top;
     for (const Span& span : spans) top = std::min(top, span.row), bottom = std::max(bottom, span.row);
@@ -258,7 +266,6 @@ void BlendRow(std::uint32_t* p, int count, const std::uint8_t (&keep)[4], const 
 void FillRows(SDL_Surface& surface, SDL_Point origin, std::span<const SDL_Rect> rows, SDL_Color color,
               bool blend) {
     const SDL_PixelFormat& f = *surface.format;
-    const SDL_Rect all{0, 0, surface.w, surface.h};
     auto row = [&](int y) {
         return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface.pixels) +
                                                 static_cast<std::ptrdiff_t>(y) * surface.pitch);
@@ -278,14 +285,14 @@ void FillRows(SDL_Surface& surface, SDL_Point origin, std::span<const SDL_Rect> 
     if (f.Amask)
         keep[lane(f.Ashift)] = static_cast<std::uint8_t>(255 - a),
         add[lane(f.Ashift)] = static_cast<std::uint8_t>(a);
-    for (SDL_Rect r : rows) {
-        r.x += origin.x, r.y += origin.y;
-        if (!SDL_IntersectRect(&r, &all, &r)) continue;
-        for (int y = r.y; y < r.y + r.h; ++y) {
+    for (const SDL_Rect& r : rows) {
+        const int left = std::max(r.x + origin.x, 0), right = std::min(r.x + origin.x + r.w, surface.w);
+        const int top = std::max(r.y + origin.y, 0), bottom = std::min(r.y + origin.y + r.h, surface.h);
+        for (int y = top; y < bottom && left < right; ++y) {
             if (blend)
-                BlendRow(row(y) + r.x, r.w, keep, add);
+                BlendRow(row(y) + left, right - left, keep, add);
             else
-                FillRow(row(y) + r.x, r.w, value);
+                FillRow(row(y) + left, right - left, value);
         }
     }
 }
