@@ -71,8 +71,10 @@ struct EdgeWalk {
     }
 };
 
-// The pixels of the triangle whose corners are `v[0..2]` in each row of `bounds`, added to `spans`.
-void AddTriangleSpans(const SDL_Vertex* v, const SDL_Rect& bounds, std::vector<Span>& spans) {
+// The pixels of the triangle whose corners are `v[0..2]` in each row of `bounds`, top row first,
+// as onSpan(row, low, high).
+template <class OnSpan>
+void ForEachTriangleSpan(const SDL_Vertex* v, const SDL_Rect& bounds, OnSpan onSpan) {
     std::int64_t x[3], y[3];
     for (int i = 0; i < 3; ++i) x[i] = HalfPixels(v[i].position.x), y[i] = HalfPixels(v[i].position.y);
     const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
@@ -94,8 +96,14 @@ void AddTriangleSpans(const SDL_Vertex* v, const SDL_Rect& bounds, std::vector<S
     for (std::int64_t row = top; row <= bottom; ++row) {
         std::int64_t low = bounds.x, high = bounds.x + bounds.w - 1;
         for (EdgeWalk& e : edges) e.Keep(low, high);
-        if (low <= high) spans.push_back({row, low, high});
+        if (low <= high) onSpan(row, low, high);
     }
+}
+
+void AddTriangleSpans(const SDL_Vertex* v, const SDL_Rect& bounds, std::vector<Span>& spans) {
+    ForEachTriangleSpan(v, bounds, [&spans](std::int64_t row, std::int64_t low, std::int64_t high) {
+        spans.push_back({row, low, high});
+    });
 }
 
 // `spans` as rectangles: those of a row that touch or overlap joined, and a row's rectangle
@@ -260,42 +268,58 @@ void BlendRow(std::uint32_t* p, int count, const std::uint8_t (&keep)[4], const 
     }
 }
 
-// Fills `rows` (drawing coordinates, starting at pixel `origin` of `surface`) with `color`: the
-// pixels replaced, or blended as SDL blends a fill, each channel c becoming
-// c (255 - alpha) / 255 + colour alpha / 255, each product rounded down.
-void FillRows(SDL_Surface& surface, SDL_Point origin, std::span<const SDL_Rect> rows, SDL_Color color,
-              bool blend) {
-    const SDL_PixelFormat& f = *surface.format;
-    auto row = [&](int y) {
-        return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface.pixels) +
-                                                static_cast<std::ptrdiff_t>(y) * surface.pitch);
-    };
-    const std::uint32_t value =
-        static_cast<std::uint32_t>(color.r) << f.Rshift | static_cast<std::uint32_t>(color.g) << f.Gshift |
-        static_cast<std::uint32_t>(color.b) << f.Bshift | (f.Amask ? 0xFFu << f.Ashift : 0);
-    // The bytes of a pixel in memory, whatever the byte order: where each channel's shift puts it.
-    std::uint8_t keep[4] = {}, add[4] = {};
-    const unsigned a = color.a;
-    auto lane = [](unsigned shift) { return SDL_BYTEORDER == SDL_LIL_ENDIAN ? shift / 8 : 3 - shift / 8; };
-    for (const auto& [shift, channel] :
-         {std::pair{f.Rshift, color.r}, std::pair{f.Gshift, color.g}, std::pair{f.Bshift, color.b}}) {
-        keep[lane(shift)] = static_cast<std::uint8_t>(255 - a);
-        add[lane(shift)] = static_cast<std::uint8_t>(channel * a / 255);
-    }
-    if (f.Amask)
-        keep[lane(f.Ashift)] = static_cast<std::uint8_t>(255 - a),
-        add[lane(f.Ashift)] = static_cast<std::uint8_t>(a);
-    for (const SDL_Rect& r : rows) {
-        const int left = std::max(r.x + origin.x, 0), right = std::min(r.x + origin.x + r.w, surface.w);
-        const int top = std::max(r.y + origin.y, 0), bottom = std::min(r.y + origin.y + r.h, surface.h);
-        for (int y = top; y < bottom && left < right; ++y) {
-            if (blend)
-                BlendRow(row(y) + left, right - left, keep, add);
-            else
-                FillRow(row(y) + left, right - left, value);
+// Writes runs of pixels of one colour into `surface` (drawing coordinates, starting at its pixel
+// `origin`; cut to the surface): the pixels replaced, or blended as SDL blends a fill, each channel
+// c becoming c (255 - alpha) / 255 + colour alpha / 255, each product rounded down.
+class PixelWriter {
+public:
+    PixelWriter(SDL_Surface& surface, SDL_Point origin, SDL_Color color, bool blend)
+        : surface_(surface), origin_(origin), blend_(blend) {
+        const SDL_PixelFormat& f = *surface.format;
+        value_ = static_cast<std::uint32_t>(color.r) << f.Rshift |
+                 static_cast<std::uint32_t>(color.g) << f.Gshift |
+                 static_cast<std::uint32_t>(color.b) << f.Bshift | (f.Amask ? 0xFFu << f.Ashift : 0);
+        // The bytes of a pixel in memory, whatever the byte order: where each channel's shift puts it.
+        const unsigned a = color.a;
+        auto lane = [](unsigned shift) {
+            return SDL_BYTEORDER == SDL_LIL_ENDIAN ? shift / 8 : 3 - shift / 8;
+        };
+        for (const auto& [shift, channel] :
+             {std::pair{f.Rshift, color.r}, std::pair{f.Gshift, color.g}, std::pair{f.Bshift, color.b}}) {
+            keep_[lane(shift)] = static_cast<std::uint8_t>(255 - a);
+            add_[lane(shift)] = static_cast<std::uint8_t>(channel * a / 255);
         }
+        if (f.Amask)
+            keep_[lane(f.Ashift)] = static_cast<std::uint8_t>(255 - a),
+            add_[lane(f.Ashift)] = static_cast<std::uint8_t>(a);
     }
-}
+
+    // The pixels low..high of the row.
+    void Span(std::int64_t row, std::int64_t low, std::int64_t high) {
+        const std::int64_t y = row + origin_.y;
+        const std::int64_t left = std::max<std::int64_t>(low + origin_.x, 0),
+                           right = std::min<std::int64_t>(high + 1 + origin_.x, surface_.w);
+        if (y < 0 || y >= surface_.h || left >= right) return;
+        std::uint32_t* p = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_.pixels) +
+                                                            static_cast<std::ptrdiff_t>(y) * surface_.pitch) +
+                           left;
+        if (blend_)
+            BlendRow(p, static_cast<int>(right - left), keep_, add_);
+        else
+            FillRow(p, static_cast<int>(right - left), value_);
+    }
+    void Rects(std::span<const SDL_Rect> rects) {
+        for (const SDL_Rect& r : rects)
+            for (int y = r.y; y < r.y + r.h; ++y) Span(y, r.x, r.x + r.w - 1);
+    }
+
+private:
+    SDL_Surface& surface_;
+    SDL_Point origin_;
+    bool blend_;
+    std::uint32_t value_;
+    std::uint8_t keep_[4] = {}, add_[4] = {};
+};
 
 }  // namespace
 
@@ -406,8 +430,24 @@ void TriangleBatch::FlushInto(SDL_Surface& pixels, SDL_Point origin, const SDL_R
         const bool blended = run.kind == RunKind::BlendedTriangles;
         for (std::size_t t = run.first, end = run.first + run.count; t < end;) {
             const std::size_t fanEnd = FanEnd(t, end);
-            RowsOf(t, fanEnd, bounds);
-            FillRows(pixels, origin, rows_, vertices_[t].color, blended);
+            PixelWriter writer(pixels, origin, vertices_[t].color, blended);
+            SDL_Rect fill;
+            // Triangle by triangle, unless some of it lies under an opaque rectangle drawn later, or
+            // it is blended and its triangles may overlap: corners cut to whole pixels can turn a
+            // sliver of a fan over, and a pixel is blended once.
+            const bool laterCover = !covers_.empty() && covers_.back().first >= fanEnd;
+            if (laterCover || (blended && fanEnd - t > 3)) {
+                RowsOf(t, fanEnd, bounds);
+                writer.Rects(rows_);
+            } else if (fanEnd - t == 6 && SdlFillOf(&vertices_[t], fill)) {
+                if (SDL_IntersectRect(&fill, &bounds, &fill)) writer.Rects({&fill, 1});
+            } else {
+                for (std::size_t i = t; i < fanEnd; i += 3)
+                    ForEachTriangleSpan(&vertices_[i], bounds,
+                                        [&writer](std::int64_t row, std::int64_t low, std::int64_t high) {
+                                            writer.Span(row, low, high);
+                                        });
+            }
             t = fanEnd;
         }
     }

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "engine/render/Geometry.h"
@@ -104,6 +106,47 @@ TEST_P(TriangleBatchPixels, AreThoseOfSdlsOwnTriangles) {
 }
 
 constexpr SDL_Color kOpaque{250, 128, 7, 255}, kTranslucent{250, 128, 7, 77};
+
+// Small pills in a row, as a fan each from a point of its outline (a rounded rectangle as the UI
+// draws one): cut to whole pixels, slivers of such a fan turn over and overlap their neighbours.
+std::vector<std::vector<SDL_FPoint>> Pills() {
+    std::vector<std::vector<SDL_FPoint>> pills;
+    for (int i = 0; i < 8; ++i) {
+        const float left = 4.3f + 24.6f * static_cast<float>(i), top = 60.7f + 0.35f * static_cast<float>(i);
+        const float width = 21.4f, height = 12.2f, radius = height / 2;
+        std::vector<SDL_FPoint> outline;
+        const SDL_FPoint centres[4] = {{left + width - radius, top + radius},
+                                       {left + width - radius, top + radius},
+                                       {left + radius, top + radius},
+                                       {left + radius, top + radius}};
+        for (int corner = 0; corner < 4; ++corner)
+            for (int step = 0; step <= 6; ++step) {
+                const double angle = std::numbers::pi / 2 * (corner - 1 + step / 6.0);
+                outline.push_back({centres[corner].x + radius * static_cast<float>(std::cos(angle)),
+                                   centres[corner].y - radius * static_cast<float>(std::sin(angle))});
+            }
+        pills.push_back(outline);
+    }
+    return pills;
+}
+
+// Each pixel of a translucent polygon is blended once, however its triangles overlap.
+TEST(TriangleBatch, BlendsEachPixelOfATranslucentPolygonOnce) {
+    for (const Target& target : kTargets) {
+        if (!target.direct) continue;
+        auto draw = [&](const Target& how) {
+            return Draw(
+                [&](SDL_Renderer* renderer, SDL_Surface* surface) {
+                    TriangleBatch batch;
+                    for (const auto& pill : Pills()) batch.Polygon(pill, kTranslucent);
+                    Flush(batch, renderer, surface, how);
+                },
+                how.format);
+        };
+        // Through SDL each polygon's rows are joined before they are blended.
+        EXPECT_EQ(Differing(draw(target), draw({"", false, target.format})), 0) << target.name;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, TriangleBatchPixels,
