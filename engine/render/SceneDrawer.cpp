@@ -61,6 +61,10 @@ SceneDrawer::Mesh Indexed(const std::vector<Vector3>& triangles) {
 
 // Keeps the part of a camera-space polygon in front of the near plane.
 int ClipNear(const Vector3* in, int count, float near, Vector3* out) {
+    if (std::all_of(in, in + count, [near](const Vector3& p) { return p.z >= near; })) {
+        std::copy(in, in + count, out);  // the usual case: nothing to cut
+        return count;
+    }
     int n = 0;
     for (int i = 0; i < count; ++i) {
         const Vector3 a = in[i], b = in[(i + 1) % count];
@@ -111,13 +115,19 @@ int ClipToBand(const SDL_FPoint* in, int count, const SDL_FRect& band, SDL_FPoin
                 return band.y + band.h - p.y;
         }
     };
+    if (std::all_of(in, in + count, [&band](SDL_FPoint p) {
+            return p.x >= band.x && p.x <= band.x + band.w && p.y >= band.y && p.y <= band.y + band.h;
+        })) {
+        std::copy(in, in + count, out);  // the usual case: nothing to cut
+        return count;
+    }
     SDL_FPoint a[8], b[8];
     std::copy(in, in + count, a);
     int n = count;
     for (int side = 0; side < 4; ++side) {
         bool allInside = true;
         for (int i = 0; i < n && allInside; ++i) allInside = inside(side, a[i]) >= 0;
-        if (allInside) continue;  // the usual case: nothing to cut
+        if (allInside) continue;
         int m = 0;
         for (int i = 0; i < n; ++i) {
             const SDL_FPoint p = a[i], q = a[(i + 1) % n];
@@ -216,9 +226,9 @@ void SceneDrawer::AddFace(const View& view, const Vector3 (&camera)[3], SDL_Colo
     }
     const int shown = ClipToBand(projected, count, view.GuardBand(), kept);
     if (shown < 3) return;
-    Face face{depth, {}, shown};
+    Face& face = out.emplace_back();  // its corners past `shown` left as they are
+    face.depth = depth, face.count = shown;
     for (int i = 0; i < shown; ++i) face.vertices[i] = SDL_Vertex{kept[i], color, {0, 0}};
-    out.push_back(face);
 }
 
 void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out) {

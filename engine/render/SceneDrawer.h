@@ -43,6 +43,7 @@ public:
 
 private:
     struct Face {
+        Face() {}                // leaves the corners unset: AddFace fills those it uses
         float depth;             // distance along the view, for ordering
         SDL_Vertex vertices[8];  // a triangle clipped by the near plane and the four sides of the guard band
         int count;
