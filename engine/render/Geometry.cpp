@@ -29,43 +29,26 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// The columns of successive rows whose centres one edge keeps, stepped a row at a time without a
-// division: covered where (bx - ax) (cy - ay) - (by - ay) (cx - ax) >= threshold, cx = 2 x + 1,
-// with cy = 2 y + 1 the row's centre. `slack`, the left side without its cx term, grows by
-// 2 (bx - ax) a row; where by != ay it is kept as quotient and remainder of |by - ay|.
+// The columns of successive rows whose centres one edge that crosses them keeps, stepped a row at a
+// time without a division: covered where (bx - ax) (cy - ay) - (by - ay) (cx - ax) >= threshold,
+// cx = 2 x + 1, with cy = 2 y + 1 the row's centre. `slack`, the left side without its cx term,
+// grows by 2 (bx - ax) a row; it is kept as quotient and remainder of |by - ay|.
 struct EdgeWalk {
-    enum Kind { Flat, Right, Left } kind;  // whether the edge bounds columns, and on which side
-    std::int64_t ax, slack, growth, divisor = 1, quotient = 0, remainder = 0, stepQuotient = 0,
-                                    stepRemainder = 0;
+    bool right;  // the edge bounds the columns on the right (it runs down), or on the left
+    std::int64_t ax, divisor, quotient, remainder, stepQuotient, stepRemainder;
 
     EdgeWalk(const Edge& e, std::int64_t row)
-        : kind(e.by > e.ay   ? Right
-               : e.by < e.ay ? Left
-                             : Flat),
-          ax(e.ax),
-          slack((e.bx - e.ax) * (2 * row + 1 - e.ay) - e.threshold),
-          growth(2 * (e.bx - e.ax)) {
-        if (kind == Flat) return;
-        divisor = kind == Right ? e.by - e.ay : e.ay - e.by;
+        : right(e.by > e.ay), ax(e.ax), divisor(right ? e.by - e.ay : e.ay - e.by) {
+        const std::int64_t slack = (e.bx - e.ax) * (2 * row + 1 - e.ay) - e.threshold,
+                           growth = 2 * (e.bx - e.ax);
         quotient = FloorDiv(slack, divisor), remainder = slack - quotient * divisor;
         stepQuotient = FloorDiv(growth, divisor), stepRemainder = growth - stepQuotient * divisor;
     }
 
-    // Narrows [low, high] to the columns of this row that the edge keeps (an empty range when it
-    // keeps none), then goes to the next row.
-    void Keep(std::int64_t& low, std::int64_t& high) {
-        switch (kind) {
-            case Flat:
-                if (slack < 0) low = 1, high = 0;
-                slack += growth;
-                return;
-            case Right:  // cx <= ax + floor(slack / d)
-                high = std::min(high, (ax + quotient - 1) >> 1);
-                break;
-            case Left:  // cx >= ax - floor(slack / -d)
-                low = std::max(low, (ax - quotient) >> 1);
-                break;
-        }
+    // The last column (on the right) or the first (on the left) of this row that the edge keeps:
+    // cx <= ax + floor(slack / d), or cx >= ax - floor(slack / -d).
+    std::int64_t Limit() const { return right ? (ax + quotient - 1) >> 1 : (ax - quotient) >> 1; }
+    void NextRow() {
         quotient += stepQuotient, remainder += stepRemainder;
         if (remainder >= divisor) remainder -= divisor, ++quotient;
     }
@@ -79,24 +62,43 @@ void ForEachTriangleSpan(const SDL_Vertex* v, const SDL_Rect& bounds, OnSpan onS
     for (int i = 0; i < 3; ++i) x[i] = HalfPixels(v[i].position.x), y[i] = HalfPixels(v[i].position.y);
     const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
     if (area == 0) return;
-    // The rows whose centres lie between the highest and the lowest corner: ceil((top - 1) / 2)
-    // and floor((bottom - 1) / 2).
-    const std::int64_t top = std::max<std::int64_t>(std::min({y[0], y[1], y[2]}) >> 1, bounds.y);
-    const std::int64_t bottom =
-        std::min<std::int64_t>((std::max({y[0], y[1], y[2]}) - 1) >> 1, bounds.y + bounds.h - 1);
-    if (top > bottom) return;
-    auto edge = [&](int i) {
-        int a = i, b = (i + 1) % 3;
+    // Corners by height; the edge between corners p and q, turned so that the inside is on its
+    // left in these coordinates.
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&y](int a, int b) { return y[a] < y[b]; });
+    auto edge = [&](int p, int q, std::int64_t row) {
+        int a = (p + 1) % 3 == q ? p : q, b = (a + 1) % 3;
         if (area < 0) std::swap(a, b);
         Edge e{x[a], y[a], x[b], y[b], 1};
         if ((e.ay == e.by && e.bx > e.ax) || e.by < e.ay) e.threshold = 0;
-        return EdgeWalk(e, top);
+        return EdgeWalk(e, row);
     };
-    EdgeWalk edges[3] = {edge(0), edge(1), edge(2)};
-    for (std::int64_t row = top; row <= bottom; ++row) {
-        std::int64_t low = bounds.x, high = bounds.x + bounds.w - 1;
-        for (EdgeWalk& e : edges) e.Keep(low, high);
-        if (low <= high) onSpan(row, low, high);
+    // The rows whose centres lie between the highest and the lowest corner: ceil((top - 1) / 2)
+    // and floor((bottom - 1) / 2). Corners lie on even half pixels and centres on odd ones, so
+    // each row crosses two edges: the long one from the highest to the lowest corner, and the
+    // upper or the lower short one, whichever spans it; the third edge cannot cut that row.
+    const std::int64_t top = std::max<std::int64_t>(y[order[0]] >> 1, bounds.y);
+    const std::int64_t bottom = std::min<std::int64_t>((y[order[2]] - 1) >> 1, bounds.y + bounds.h - 1);
+    if (top > bottom) return;
+    const std::int64_t lowerFrom = std::max<std::int64_t>(y[order[1]] >> 1, top);  // below the middle corner
+    EdgeWalk longEdge = edge(order[0], order[2], top);
+    auto walk = [&](EdgeWalk& shortEdge, std::int64_t first, std::int64_t last) {
+        EdgeWalk& right = longEdge.right ? longEdge : shortEdge;
+        EdgeWalk& left = longEdge.right ? shortEdge : longEdge;
+        for (std::int64_t row = first; row <= last; ++row) {
+            const std::int64_t low = std::max<std::int64_t>(left.Limit(), bounds.x),
+                               high = std::min<std::int64_t>(right.Limit(), bounds.x + bounds.w - 1);
+            if (low <= high) onSpan(row, low, high);
+            left.NextRow(), right.NextRow();
+        }
+    };
+    if (top < lowerFrom) {
+        EdgeWalk upper = edge(order[0], order[1], top);
+        walk(upper, top, std::min(lowerFrom - 1, bottom));
+    }
+    if (lowerFrom <= bottom) {
+        EdgeWalk lower = edge(order[1], order[2], lowerFrom);
+        walk(lower, lowerFrom, bottom);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "engine/render/Geometry.h"
@@ -128,6 +129,31 @@ std::vector<std::vector<SDL_FPoint>> Pills() {
         pills.push_back(outline);
     }
     return pills;
+}
+
+// Small triangles of every slant and size, some past the edges, overlapping in the order drawn.
+TEST(TriangleBatch, ManyTrianglesCoverThePixelsOfSdlsOwn) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> x(-20, kWidth + 20), y(-20, kHeight + 20), reach(-30, 30);
+    std::vector<std::pair<std::vector<SDL_FPoint>, SDL_Color>> triangles;
+    for (int i = 0; i < 300; ++i) {
+        const SDL_FPoint a{x(random), y(random)};
+        triangles.push_back(
+            {{a, {a.x + reach(random), a.y + reach(random)}, {a.x + reach(random), a.y + reach(random)}},
+             {static_cast<Uint8>(i), static_cast<Uint8>(255 - i % 256), 90, 255}});
+    }
+    const auto plain = Draw([&](SDL_Renderer* renderer, SDL_Surface*) {
+        for (const auto& [corners, color] : triangles) DrawWithSdl(renderer, {{corners, color}});
+    });
+    for (const Target& target : kTargets) {
+        if (!target.direct || target.format != SDL_PIXELFORMAT_RGB888) continue;
+        const auto batched = Draw([&](SDL_Renderer* renderer, SDL_Surface* surface) {
+            TriangleBatch batch;
+            for (const auto& [corners, color] : triangles) batch.Polygon(corners, color);
+            Flush(batch, renderer, surface, target);
+        });
+        EXPECT_EQ(Differing(batched, plain), 0);
+    }
 }
 
 // Each pixel of a translucent polygon is blended once, however its triangles overlap.
