@@ -202,8 +202,7 @@ SDL_Color Shade(Color color, Vector3 outward) {
 }
 }  // namespace
 
-bool SceneDrawer::FacesTheEye(const View& view, const Vector3 (&world)[3], Vector3 outward) {
-    const Vector3 center = (world[0] + world[1] + world[2]) / 3.0f;
+bool SceneDrawer::FacesTheEye(const View& view, Vector3 center, Vector3 outward) {
     const Vector3 toFace = view.orthographic ? view.forward : center - view.eye;
     return Vector3::Dot(outward, toFace) < 0;
 }
@@ -277,16 +276,18 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
     }
     const std::vector<std::uint16_t>& triangles = mesh->triangles;
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
-        const Vector3 world[3] = {worldCorners_[triangles[i]], worldCorners_[triangles[i + 1]],
-                                  worldCorners_[triangles[i + 2]]};
+        // Read in place: copies of the corners cost more than the arithmetic on them.
+        const Vector3 &a = worldCorners_[triangles[i]], &b = worldCorners_[triangles[i + 1]],
+                      &c = worldCorners_[triangles[i + 2]];
+        const Vector3 faceCenter = (a + b + c) / 3.0f;
         // Every shape is convex, so a face's outward side is the one away from the centre.
-        Vector3 normal = Vector3::Cross(world[1] - world[0], world[2] - world[0]).Normalized();
+        Vector3 normal = Vector3::Cross(b - a, c - a).Normalized();
         if (shape.shape() == PrimitiveShape::Plane) {
             if (Vector3::Dot(normal, up) < 0) normal = -normal;
-        } else if (Vector3::Dot(normal, (world[0] + world[1] + world[2]) / 3.0f - center) < 0) {
+        } else if (Vector3::Dot(normal, faceCenter - center) < 0) {
             normal = -normal;
         }
-        if (!FacesTheEye(view, world, normal)) continue;
+        if (!FacesTheEye(view, faceCenter, normal)) continue;
         const Vector3 camera[3] = {cameraCorners_[triangles[i]], cameraCorners_[triangles[i + 1]],
                                    cameraCorners_[triangles[i + 2]]};
         AddFace(view, camera, Shade(shape.color(), normal), out);
@@ -313,7 +314,7 @@ void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float 
                            c.z + radius * static_cast<float>(std::sin(a))};
         };
         const Vector3 world[3] = {{c.x, groundY + 0.01f, c.z}, rim(i), rim(i + 1)};
-        if (!FacesTheEye(view, world, Vector3::Up())) continue;
+        if (!FacesTheEye(view, (world[0] + world[1] + world[2]) / 3.0f, Vector3::Up())) continue;
         const Vector3 camera[3] = {view.worldToCamera.MultiplyPoint3x4(world[0]),
                                    view.worldToCamera.MultiplyPoint3x4(world[1]),
                                    view.worldToCamera.MultiplyPoint3x4(world[2])};

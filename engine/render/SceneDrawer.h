@@ -60,8 +60,9 @@ private:
     void OrderSolids(const View& view);
     static View MakeView(const Camera& camera, float scale, int targetHeight);
     void AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out);
-    // Whether the side of a face that `outward` points from is the one the eye sees.
-    static bool FacesTheEye(const View& view, const Vector3 (&world)[3], Vector3 outward);
+    // Whether the side of a face (its centre in the world) that `outward` points from is the one the
+    // eye sees.
+    static bool FacesTheEye(const View& view, Vector3 center, Vector3 outward);
     // A face the eye sees, its corners in camera space: clipped, projected and added to `out`.
     void AddFace(const View& view, const Vector3 (&camera)[3], SDL_Color color, std::vector<Face>& out) const;
     void AddShadow(const View& view, const ShapeRenderer& shape, float groundY, std::vector<Face>& out) const;
