@@ -37,8 +37,7 @@ std::vector<Run> SplitRuns(const std::string& line) {
     return runs;
 }
 
-void DrawCoin(SDL_Renderer* renderer, SDL_FPoint center, float radius, float alpha) {
-    TriangleBatch coin;
+void DrawCoin(SDL_Renderer* renderer, TriangleBatch& coin, SDL_FPoint center, float radius, float alpha) {
     coin.Disc(center, radius, ToSdl({0.72f, 0.5f, 0.08f, alpha}));
     coin.Disc(center, radius * 0.78f, ToSdl({1.0f, 0.8f, 0.2f, alpha}));
     coin.Flush(renderer);
@@ -191,8 +190,8 @@ void TextDrawer::Draw(const std::string& text, const TextStyle& style, SDL_FRect
         for (const Run& run : runs) {
             if (run.sprite) {
                 if (alpha > 0)
-                    DrawCoin(renderer_, turn({x + spriteSize / 2, y + lineHeight / 2}), spriteSize * 0.4f,
-                             style.color.a);
+                    DrawCoin(renderer_, coin_, turn({x + spriteSize / 2, y + lineHeight / 2}),
+                             spriteSize * 0.4f, style.color.a);
                 x += spriteSize;
                 continue;
             }

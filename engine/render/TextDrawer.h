@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/Math.h"
+#include "engine/render/Geometry.h"
 #include "engine/ui/Graphic.h"
 
 typedef struct _TTF_Font TTF_Font;
@@ -68,6 +69,7 @@ private:
     std::filesystem::path fontFile_;
     std::map<int, TTF_Font*> fonts_;
     std::map<PieceKey, Rendered> pieces_;
+    TriangleBatch coin_;  // kept, so that a coin allocates nothing once it has grown
 };
 
 }  // namespace Tessel
