@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <span>
 
 namespace Tessel {
 
@@ -27,47 +29,83 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// The columns of row `y` whose centres the edge keeps, as [low, high]; the whole row when it
-// keeps them all, an empty range when none.
-void KeepColumns(const Edge& e, std::int64_t y, std::int64_t& low, std::int64_t& high) {
-    const std::int64_t rowCentre = 2 * y + 1;
-    // Covered where (bx - ax) (cy - ay) - (by - ay) (cx - ax) >= threshold, cx = 2 x + 1.
-    const std::int64_t slack = (e.bx - e.ax) * (rowCentre - e.ay) - e.threshold, d = e.by - e.ay;
-    if (d == 0) {
-        if (slack < 0) low = 1, high = 0;
-        return;
-    }
-    if (d > 0) {  // cx <= ax + floor(slack / d)
-        const std::int64_t most = e.ax + FloorDiv(slack, d);
-        high = std::min(high, FloorDiv(most - 1, 2));
-    } else {  // cx >= ax + ceil(slack / d)
-        const std::int64_t least = e.ax - FloorDiv(slack, -d);
-        low = std::max(low, -FloorDiv(-(least - 1), 2));
-    }
-}
+// The columns of successive rows whose centres one edge that crosses them keeps, stepped a row at a
+// time without a division: covered where (bx - ax) (cy - ay) - (by - ay) (cx - ax) >= threshold,
+// cx = 2 x + 1, with cy = 2 y + 1 the row's centre. `slack`, the left side without its cx term,
+// grows by 2 (bx - ax) a row; it is kept as quotient and remainder of |by - ay|.
+struct EdgeWalk {
+    bool right;  // the edge bounds the columns on the right (it runs down), or on the left
+    std::int64_t ax, divisor, quotient, remainder, stepQuotient, stepRemainder;
 
-// The pixels of the triangle whose corners are `v[0..2]` in each row of `bounds`, added to `spans`.
-void AddTriangleSpans(const SDL_Vertex* v, const SDL_Rect& bounds, std::vector<Span>& spans) {
+    EdgeWalk(const Edge& e, std::int64_t row)
+        : right(e.by > e.ay), ax(e.ax), divisor(right ? e.by - e.ay : e.ay - e.by) {
+        const std::int64_t slack = (e.bx - e.ax) * (2 * row + 1 - e.ay) - e.threshold,
+                           growth = 2 * (e.bx - e.ax);
+        quotient = FloorDiv(slack, divisor), remainder = slack - quotient * divisor;
+        stepQuotient = FloorDiv(growth, divisor), stepRemainder = growth - stepQuotient * divisor;
+    }
+
+    // The last column (on the right) or the first (on the left) of this row that the edge keeps:
+    // cx <= ax + floor(slack / d), or cx >= ax - floor(slack / -d).
+    std::int64_t Limit() const { return right ? (ax + quotient - 1) >> 1 : (ax - quotient) >> 1; }
+    void NextRow() {
+        quotient += stepQuotient, remainder += stepRemainder;
+        if (remainder >= divisor) remainder -= divisor, ++quotient;
+    }
+};
+
+// The pixels of the triangle whose corners are `v[0..2]` in each row of `bounds`, top row first,
+// as onSpan(row, low, high).
+template <class OnSpan>
+void ForEachTriangleSpan(const SDL_Vertex* v, const SDL_Rect& bounds, OnSpan onSpan) {
     std::int64_t x[3], y[3];
     for (int i = 0; i < 3; ++i) x[i] = HalfPixels(v[i].position.x), y[i] = HalfPixels(v[i].position.y);
     const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
     if (area == 0) return;
-    Edge edges[3];
-    for (int i = 0; i < 3; ++i) {
-        int a = i, b = (i + 1) % 3;
+    // Corners by height; the edge between corners p and q, turned so that the inside is on its
+    // left in these coordinates.
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&y](int a, int b) { return y[a] < y[b]; });
+    auto edge = [&](int p, int q, std::int64_t row) {
+        int a = (p + 1) % 3 == q ? p : q, b = (a + 1) % 3;
         if (area < 0) std::swap(a, b);
-        Edge& e = edges[i];
-        e = {x[a], y[a], x[b], y[b], 1};
+        Edge e{x[a], y[a], x[b], y[b], 1};
         if ((e.ay == e.by && e.bx > e.ax) || e.by < e.ay) e.threshold = 0;
+        return EdgeWalk(e, row);
+    };
+    // The rows whose centres lie between the highest and the lowest corner: ceil((top - 1) / 2)
+    // and floor((bottom - 1) / 2). Corners lie on even half pixels and centres on odd ones, so
+    // each row crosses two edges: the long one from the highest to the lowest corner, and the
+    // upper or the lower short one, whichever spans it; the third edge cannot cut that row.
+    const std::int64_t top = std::max<std::int64_t>(y[order[0]] >> 1, bounds.y);
+    const std::int64_t bottom = std::min<std::int64_t>((y[order[2]] - 1) >> 1, bounds.y + bounds.h - 1);
+    if (top > bottom) return;
+    const std::int64_t lowerFrom = std::max<std::int64_t>(y[order[1]] >> 1, top);  // below the middle corner
+    EdgeWalk longEdge = edge(order[0], order[2], top);
+    auto walk = [&](EdgeWalk& shortEdge, std::int64_t first, std::int64_t last) {
+        EdgeWalk& right = longEdge.right ? longEdge : shortEdge;
+        EdgeWalk& left = longEdge.right ? shortEdge : longEdge;
+        for (std::int64_t row = first; row <= last; ++row) {
+            const std::int64_t low = std::max<std::int64_t>(left.Limit(), bounds.x),
+                               high = std::min<std::int64_t>(right.Limit(), bounds.x + bounds.w - 1);
+            if (low <= high) onSpan(row, low, high);
+            left.NextRow(), right.NextRow();
+        }
+    };
+    if (top < lowerFrom) {
+        EdgeWalk upper = edge(order[0], order[1], top);
+        walk(upper, top, std::min(lowerFrom - 1, bottom));
     }
-    const std::int64_t top = std::max<std::int64_t>(FloorDiv(std::min({y[0], y[1], y[2]}), 2) - 1, bounds.y);
-    const std::int64_t bottom =
-        std::min<std::int64_t>(FloorDiv(std::max({y[0], y[1], y[2]}), 2) + 1, bounds.y + bounds.h - 1);
-    for (std::int64_t row = top; row <= bottom; ++row) {
-        std::int64_t low = bounds.x, high = bounds.x + bounds.w - 1;
-        for (const Edge& e : edges) KeepColumns(e, row, low, high);
-        if (low <= high) spans.push_back({row, low, high});
+    if (lowerFrom <= bottom) {
+        EdgeWalk lower = edge(order[1], order[2], lowerFrom);
+        walk(lower, lowerFrom, bottom);
     }
+}
+
+void AddTriangleSpans(const SDL_Vertex* v, const SDL_Rect& bounds, std::vector<Span>& spans) {
+    ForEachTriangleSpan(v, bounds, [&spans](std::int64_t row, std::int64_t low, std::int64_t high) {
+        spans.push_back({row, low, high});
+    });
 }
 
 // `spans` as rectangles: those of a row that touch or overlap joined, and a row's rectangle
@@ -84,6 +122,12 @@ void SpansToRectangles(std::vector<Span>& spans, std::vector<Span>& byRow, std::
         else
             out.push_back(rect);
     };
+    // One triangle leaves one run of pixels a row, row after row.
+    if (std::adjacent_find(spans.begin(), spans.end(),
+                           [](const Span& a, const Span& b) { return b.row <= a.row; }) == spans.end()) {
+        for (const Span& span : spans) add(span);
+        return;
+    }
     // A convex polygon's triangles leave one run of pixels a row: joined row by row in one pass.
     std::int64_t top = spans[0].row, bottom = top;
     for (const Span& span : spans) top = std::min(top, span.row), bottom = std::max(bottom, span.row);
@@ -164,6 +208,121 @@ void CutOut(std::vector<SDL_Rect>& rects, const SDL_Rect& cover, std::vector<SDL
     rects.swap(kept);
 }
 
+// SDL draws two triangles of one colour that make an axis-aligned rectangle, split along its
+// diagonal from the top left to the bottom right corner, as a fill of the rectangle: its corner and
+// its size cut to whole pixels toward zero, at least one pixel each way. Split the other way, they
+// stay triangles.
+bool SdlFillOf(const SDL_Vertex* v, SDL_Rect& fill) {
+    const SDL_FPoint a = v[0].position, c = v[2].position;
+    if (!AxisAligned(v) || !((a.x < c.x && a.y < c.y) || (a.x > c.x && a.y > c.y))) return false;
+    const float left = std::min(a.x, c.x), top = std::min(a.y, c.y);
+    fill = {static_cast<int>(left), static_cast<int>(top),
+            std::max(static_cast<int>(std::max(a.x, c.x) - left), 1),
+            std::max(static_cast<int>(std::max(a.y, c.y) - top), 1)};
+    return true;
+}
+
+// Whether the batch can write pixels of this format itself: four bytes, eight bits a channel.
+bool Writable(const SDL_PixelFormat& format) {
+    return format.BytesPerPixel == 4 && format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0 &&
+           (format.Amask == 0 || format.Aloss == 0);
+}
+
+// Vectors of the compiler's (SSE2 or NEON): four pixels, and two pixels' channels as bytes and as
+// 16-bit lanes, wide enough for the product of two bytes.
+using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+using Wide8 = std::uint16_t __attribute__((vector_size(16)));
+
+// x / 255 rounded down, for x up to 255 * 255.
+template <class T>
+T Div255(T x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+void FillRow(std::uint32_t* p, int count, std::uint32_t value) {
+    int x = 0;
+    const Pixels4 four = {value, value, value, value};
+    for (; x + 4 <= count; x += 4) std::memcpy(p + x, &four, sizeof four);
+    for (; x < count; ++x) p[x] = value;
+}
+
+// Each byte of a pixel (its channels in memory order) becomes byte (255 - alpha) / 255 + add, the
+// product rounded down, where `keep` is 255 - alpha for a colour channel and 0 for a channel the
+// format does not use; `add` the colour times alpha / 255 (alpha itself for an alpha channel).
+void BlendRow(std::uint32_t* p, int count, const std::uint8_t (&keep)[4], const std::uint8_t (&add)[4]) {
+    Wide8 keepLanes, addLanes;
+    for (int i = 0; i < 8; ++i) keepLanes[i] = keep[i % 4], addLanes[i] = add[i % 4];
+    int x = 0;
+    for (; x + 2 <= count; x += 2) {
+        Bytes8 bytes;
+        std::memcpy(&bytes, p + x, sizeof bytes);
+        bytes = __builtin_convertvector(Div255(__builtin_convertvector(bytes, Wide8) * keepLanes) + addLanes,
+                                        Bytes8);
+        std::memcpy(p + x, &bytes, sizeof bytes);
+    }
+    if (x < count) {
+        std::uint8_t bytes[4];
+        std::memcpy(bytes, p + x, 4);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<std::uint8_t>(Div255(unsigned{bytes[i]} * keep[i]) + add[i]);
+        std::memcpy(p + x, bytes, 4);
+    }
+}
+
+// Writes runs of pixels of one colour into `surface` (drawing coordinates, starting at its pixel
+// `origin`; cut to the surface): the pixels replaced, or blended as SDL blends a fill, each channel
+// c becoming c (255 - alpha) / 255 + colour alpha / 255, each product rounded down.
+class PixelWriter {
+public:
+    PixelWriter(SDL_Surface& surface, SDL_Point origin, SDL_Color color, bool blend)
+        : surface_(surface), origin_(origin), blend_(blend) {
+        const SDL_PixelFormat& f = *surface.format;
+        value_ = static_cast<std::uint32_t>(color.r) << f.Rshift |
+                 static_cast<std::uint32_t>(color.g) << f.Gshift |
+                 static_cast<std::uint32_t>(color.b) << f.Bshift | (f.Amask ? 0xFFu << f.Ashift : 0);
+        // The bytes of a pixel in memory, whatever the byte order: where each channel's shift puts it.
+        const unsigned a = color.a;
+        auto lane = [](unsigned shift) {
+            return SDL_BYTEORDER == SDL_LIL_ENDIAN ? shift / 8 : 3 - shift / 8;
+        };
+        for (const auto& [shift, channel] :
+             {std::pair{f.Rshift, color.r}, std::pair{f.Gshift, color.g}, std::pair{f.Bshift, color.b}}) {
+            keep_[lane(shift)] = static_cast<std::uint8_t>(255 - a);
+            add_[lane(shift)] = static_cast<std::uint8_t>(channel * a / 255);
+        }
+        if (f.Amask)
+            keep_[lane(f.Ashift)] = static_cast<std::uint8_t>(255 - a),
+            add_[lane(f.Ashift)] = static_cast<std::uint8_t>(a);
+    }
+
+    // The pixels low..high of the row.
+    void Span(std::int64_t row, std::int64_t low, std::int64_t high) {
+        const std::int64_t y = row + origin_.y;
+        const std::int64_t left = std::max<std::int64_t>(low + origin_.x, 0),
+                           right = std::min<std::int64_t>(high + 1 + origin_.x, surface_.w);
+        if (y < 0 || y >= surface_.h || left >= right) return;
+        std::uint32_t* p = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_.pixels) +
+                                                            static_cast<std::ptrdiff_t>(y) * surface_.pitch) +
+                           left;
+        if (blend_)
+            BlendRow(p, static_cast<int>(right - left), keep_, add_);
+        else
+            FillRow(p, static_cast<int>(right - left), value_);
+    }
+    void Rects(std::span<const SDL_Rect> rects) {
+        for (const SDL_Rect& r : rects)
+            for (int y = r.y; y < r.y + r.h; ++y) Span(y, r.x, r.x + r.w - 1);
+    }
+
+private:
+    SDL_Surface& surface_;
+    SDL_Point origin_;
+    bool blend_;
+    std::uint32_t value_;
+    std::uint8_t keep_[4] = {}, add_[4] = {};
+};
+
 }  // namespace
 
 SDL_Color ToSdl(Color color) {
@@ -211,17 +370,27 @@ void TriangleBatch::Disc(SDL_FPoint center, float radius, SDL_Color color) {
     Polygon(outline_, color);
 }
 
-void TriangleBatch::Flush(SDL_Renderer* renderer) {
-    if (runs_.empty()) return;
-    SDL_BlendMode before;
-    SDL_GetRenderDrawBlendMode(renderer, &before);
-    Uint8 r, g, b, a;
-    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-    SDL_RendererInfo info;
-    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    SDL_Rect bounds;
-    SDL_RenderGetViewport(renderer, &bounds);
-    bounds.x = bounds.y = 0;  // drawing coordinates start at the viewport's corner
+std::size_t TriangleBatch::FanEnd(std::size_t first, std::size_t end) const {
+    std::size_t fanEnd = first + 3;
+    while (fanEnd < end && SameCorner(vertices_[fanEnd], vertices_[first])) fanEnd += 3;
+    return fanEnd;
+}
+
+void TriangleBatch::RowsOf(std::size_t first, std::size_t end, const SDL_Rect& bounds) {
+    SDL_Rect fill;
+    if (end - first == 6 && SdlFillOf(&vertices_[first], fill)) {
+        rows_.clear();
+        if (SDL_IntersectRect(&fill, &bounds, &fill)) rows_.push_back(fill);
+    } else {
+        spans_.clear();
+        for (std::size_t i = first; i < end; i += 3) AddTriangleSpans(&vertices_[i], bounds, spans_);
+        SpansToRectangles(spans_, spansByRow_, rows_);
+    }
+    for (const Cover& cover : covers_)
+        if (cover.first >= end) CutOut(rows_, cover.pixels, keptRows_);
+}
+
+void TriangleBatch::FindCovers() {
     // Opaque axis-aligned rectangles replace what was drawn under them before: rows drawn earlier
     // leave out what one of them will surely cover (the translucent panel behind a gauge's face).
     covers_.clear();
@@ -236,6 +405,64 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
                 if (covered.w > 0 && covered.h > 0) covers_.push_back({t, covered});
             }
     }
+}
+
+void TriangleBatch::Flush(SDL_Renderer* renderer, SDL_Surface* pixels) {
+    if (runs_.empty()) return;
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer, &viewport);
+    const SDL_Rect bounds{0, 0, viewport.w, viewport.h};  // drawing coordinates start at its corner
+    FindCovers();
+    float scaleX = 0, scaleY = 0;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    if (pixels && Writable(*pixels->format) && scaleX == 1 && scaleY == 1 &&
+        !SDL_RenderIsClipEnabled(renderer) && !SDL_GetRenderTarget(renderer)) {
+        SDL_RenderFlush(renderer);  // what was queued before lies under the batch
+        FlushInto(*pixels, {viewport.x, viewport.y}, bounds);
+    } else {
+        FlushThroughSdl(renderer, bounds);
+    }
+    vertices_.clear();
+    runs_.clear();
+}
+
+void TriangleBatch::FlushInto(SDL_Surface& pixels, SDL_Point origin, const SDL_Rect& bounds) {
+    if (SDL_MUSTLOCK(&pixels) && SDL_LockSurface(&pixels) < 0) return;
+    for (const Run& run : runs_) {
+        const bool blended = run.kind == RunKind::BlendedTriangles;
+        for (std::size_t t = run.first, end = run.first + run.count; t < end;) {
+            const std::size_t fanEnd = FanEnd(t, end);
+            PixelWriter writer(pixels, origin, vertices_[t].color, blended);
+            SDL_Rect fill;
+            // Triangle by triangle, unless some of it lies under an opaque rectangle drawn later, or
+            // it is blended and its triangles may overlap: corners cut to whole pixels can turn a
+            // sliver of a fan over, and a pixel is blended once.
+            const bool laterCover = !covers_.empty() && covers_.back().first >= fanEnd;
+            if (laterCover || (blended && fanEnd - t > 3)) {
+                RowsOf(t, fanEnd, bounds);
+                writer.Rects(rows_);
+            } else if (fanEnd - t == 6 && SdlFillOf(&vertices_[t], fill)) {
+                if (SDL_IntersectRect(&fill, &bounds, &fill)) writer.Rects({&fill, 1});
+            } else {
+                for (std::size_t i = t; i < fanEnd; i += 3)
+                    ForEachTriangleSpan(&vertices_[i], bounds,
+                                        [&writer](std::int64_t row, std::int64_t low, std::int64_t high) {
+                                            writer.Span(row, low, high);
+                                        });
+            }
+            t = fanEnd;
+        }
+    }
+    if (SDL_MUSTLOCK(&pixels)) SDL_UnlockSurface(&pixels);
+}
+
+void TriangleBatch::FlushThroughSdl(SDL_Renderer* renderer, const SDL_Rect& bounds) {
+    SDL_BlendMode before;
+    SDL_GetRenderDrawBlendMode(renderer, &before);
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    SDL_RendererInfo info;
+    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     auto drawTriangles = [&](std::size_t first, std::size_t end) {
         if (end > first)
             SDL_RenderGeometry(renderer, nullptr, vertices_.data() + first, static_cast<int>(end - first),
@@ -252,15 +479,11 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
         std::size_t pending = run.first;
         for (std::size_t t = run.first; t < end;) {
             // A fan: the triangles of one polygon, one colour from one corner.
-            const SDL_Vertex& corner = vertices_[t];
-            float left = corner.position.x, right = left;
-            std::size_t fanEnd = t;
-            do {
-                for (std::size_t i = fanEnd; i < fanEnd + 3; ++i)
-                    left = std::min(left, vertices_[i].position.x),
-                    right = std::max(right, vertices_[i].position.x);
-                fanEnd += 3;
-            } while (fanEnd < end && SameCorner(vertices_[fanEnd], corner));
+            const std::size_t fanEnd = FanEnd(t, end);
+            float left = vertices_[t].position.x, right = left;
+            for (std::size_t i = t; i < fanEnd; ++i)
+                left = std::min(left, vertices_[i].position.x),
+                right = std::max(right, vertices_[i].position.x);
             // SDL fills an axis-aligned rectangle made of two triangles itself, its own way.
             if ((blended && !software) || (!blended && right - left < kRowsFromWidth) ||
                 (fanEnd - t == 6 && AxisAligned(&vertices_[t]))) {
@@ -268,13 +491,9 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
                 continue;
             }
             drawTriangles(pending, t);
-            spans_.clear();
-            for (std::size_t i = t; i < fanEnd; i += 3) AddTriangleSpans(&vertices_[i], bounds, spans_);
-            SpansToRectangles(spans_, spansByRow_, rows_);
-            for (const Cover& cover : covers_)
-                if (cover.first >= fanEnd) CutOut(rows_, cover.pixels, keptRows_);
-            SDL_SetRenderDrawColor(renderer, corner.color.r, corner.color.g, corner.color.b,
-                                   blended ? corner.color.a : 255);
+            RowsOf(t, fanEnd, bounds);
+            const SDL_Color color = vertices_[t].color;
+            SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, blended ? color.a : 255);
             SDL_RenderFillRects(renderer, rows_.data(), static_cast<int>(rows_.size()));
             pending = t = fanEnd;
         }
@@ -282,8 +501,6 @@ void TriangleBatch::Flush(SDL_Renderer* renderer) {
     }
     SDL_SetRenderDrawBlendMode(renderer, before);
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
-    vertices_.clear();
-    runs_.clear();
 }
 
 }  // namespace Tessel

@@ -7,6 +7,10 @@
 // (it blends a triangle through a temporary surface); it rounds a blended fill a level or two per
 // channel apart from a blended triangle. Rows that an opaque axis-aligned rectangle added later in the batch
 // will surely cover are left out.
+// Given the surface that a software renderer draws into, the batch writes every shape's rows into it
+// itself (after carrying out what the renderer had queued), covering and blending the pixels as
+// SDL's fills and triangles would: SDL spends far more on queueing and rasterising small shapes than
+// on their pixels.
 
 #include <SDL.h>
 
@@ -36,7 +40,10 @@ public:
     // As many sides as keep each within a quarter pixel of the true circle.
     void Disc(SDL_FPoint center, float radius, SDL_Color color);
     // Draws what was added and empties the batch; the renderer's blend mode is left as it was.
-    void Flush(SDL_Renderer* renderer);
+    // `pixels`, when given, is the surface that `renderer` (a software one, drawing into no texture)
+    // draws into: the batch writes the shapes' pixels into it directly, unless the surface has other
+    // than 32 bits a pixel and 8 bits a channel or the renderer a scale or a clip.
+    void Flush(SDL_Renderer* renderer, SDL_Surface* pixels = nullptr);
     bool empty() const { return runs_.empty(); }
 
 private:
@@ -47,6 +54,15 @@ private:
         std::size_t first, count;
     };
     Run& RunOf(RunKind kind, std::size_t first);
+    // Where the fan of triangles (one polygon, one colour from one corner) at `first` ends.
+    std::size_t FanEnd(std::size_t first, std::size_t end) const;
+    void FindCovers();
+    // The pixels of the polygon whose triangles are vertices_[first, end), as SDL would draw them
+    // inside `bounds`, into rows_, less what an opaque rectangle added after them will cover.
+    void RowsOf(std::size_t first, std::size_t end, const SDL_Rect& bounds);
+    void FlushThroughSdl(SDL_Renderer* renderer, const SDL_Rect& bounds);
+    // `origin` is the pixel of `pixels` where drawing coordinates start.
+    void FlushInto(SDL_Surface& pixels, SDL_Point origin, const SDL_Rect& bounds);
 
     std::vector<SDL_Vertex> vertices_;
     std::vector<Run> runs_;

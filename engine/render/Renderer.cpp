@@ -36,6 +36,7 @@ void Renderer::Draw() {
     SDL_Renderer* renderer = window_->renderer();
     window_->SyncScreen();
     const int width = window_->width(), height = window_->height();
+    SDL_Surface* pixels = window_->softwarePixels();  // written by the drawers themselves
     Camera* camera = Camera::main();
     // The sky fills the camera's rect edge to edge: only what it leaves out needs clearing.
     const Rect seen = camera ? camera->pixelRect() : Rect{};
@@ -61,13 +62,13 @@ void Renderer::Draw() {
         if (scaled) SDL_SetRenderTarget(renderer, sceneTarget_);
         const float s = scaled ? scale : 1.0f;
         scene_.DrawBackground(renderer, *camera, s, scaled ? h : height, skyGradient_);
-        scene_.Draw(renderer, *camera, s, scaled ? h : height, quality.shadows);
+        scene_.Draw(renderer, scaled ? nullptr : pixels, *camera, s, scaled ? h : height, quality.shadows);
         if (scaled) {
             SDL_SetRenderTarget(renderer, nullptr);
             SDL_RenderCopy(renderer, sceneTarget_, nullptr, nullptr);  // stretched over the window
         }
     }
-    ui_.Draw(renderer, height);
+    ui_.Draw(renderer, pixels, height);
     text_.EndFrame();
     // The queued drawing is carried out here rather than inside SDL_RenderPresent: on SDL's
     // software renderer that measured a third less time a frame (22.8 to 14.1 ms at 1080 x 1920).

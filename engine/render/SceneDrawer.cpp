@@ -61,6 +61,10 @@ SceneDrawer::Mesh Indexed(const std::vector<Vector3>& triangles) {
 
 // Keeps the part of a camera-space polygon in front of the near plane.
 int ClipNear(const Vector3* in, int count, float near, Vector3* out) {
+    if (std::all_of(in, in + count, [near](const Vector3& p) { return p.z >= near; })) {
+        std::copy(in, in + count, out);  // the usual case: nothing to cut
+        return count;
+    }
     int n = 0;
     for (int i = 0; i < count; ++i) {
         const Vector3 a = in[i], b = in[(i + 1) % count];
@@ -111,13 +115,19 @@ int ClipToBand(const SDL_FPoint* in, int count, const SDL_FRect& band, SDL_FPoin
                 return band.y + band.h - p.y;
         }
     };
+    if (std::all_of(in, in + count, [&band](SDL_FPoint p) {
+            return p.x >= band.x && p.x <= band.x + band.w && p.y >= band.y && p.y <= band.y + band.h;
+        })) {
+        std::copy(in, in + count, out);  // the usual case: nothing to cut
+        return count;
+    }
     SDL_FPoint a[8], b[8];
     std::copy(in, in + count, a);
     int n = count;
     for (int side = 0; side < 4; ++side) {
         bool allInside = true;
         for (int i = 0; i < n && allInside; ++i) allInside = inside(side, a[i]) >= 0;
-        if (allInside) continue;  // the usual case: nothing to cut
+        if (allInside) continue;
         int m = 0;
         for (int i = 0; i < n; ++i) {
             const SDL_FPoint p = a[i], q = a[(i + 1) % n];
@@ -192,8 +202,7 @@ SDL_Color Shade(Color color, Vector3 outward) {
 }
 }  // namespace
 
-bool SceneDrawer::FacesTheEye(const View& view, const Vector3 (&world)[3], Vector3 outward) {
-    const Vector3 center = (world[0] + world[1] + world[2]) / 3.0f;
+bool SceneDrawer::FacesTheEye(const View& view, Vector3 center, Vector3 outward) {
     const Vector3 toFace = view.orthographic ? view.forward : center - view.eye;
     return Vector3::Dot(outward, toFace) < 0;
 }
@@ -216,9 +225,9 @@ void SceneDrawer::AddFace(const View& view, const Vector3 (&camera)[3], SDL_Colo
     }
     const int shown = ClipToBand(projected, count, view.GuardBand(), kept);
     if (shown < 3) return;
-    Face face{depth, {}, shown};
+    Face& face = out.emplace_back();  // its corners past `shown` left as they are
+    face.depth = depth, face.count = shown;
     for (int i = 0; i < shown; ++i) face.vertices[i] = SDL_Vertex{kept[i], color, {0, 0}};
-    out.push_back(face);
 }
 
 void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out) {
@@ -267,16 +276,18 @@ void SceneDrawer::AddShape(const View& view, const ShapeRenderer& shape, std::ve
     }
     const std::vector<std::uint16_t>& triangles = mesh->triangles;
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
-        const Vector3 world[3] = {worldCorners_[triangles[i]], worldCorners_[triangles[i + 1]],
-                                  worldCorners_[triangles[i + 2]]};
+        // Read in place: copies of the corners cost more than the arithmetic on them.
+        const Vector3 &a = worldCorners_[triangles[i]], &b = worldCorners_[triangles[i + 1]],
+                      &c = worldCorners_[triangles[i + 2]];
+        const Vector3 faceCenter = (a + b + c) / 3.0f;
         // Every shape is convex, so a face's outward side is the one away from the centre.
-        Vector3 normal = Vector3::Cross(world[1] - world[0], world[2] - world[0]).Normalized();
+        Vector3 normal = Vector3::Cross(b - a, c - a).Normalized();
         if (shape.shape() == PrimitiveShape::Plane) {
             if (Vector3::Dot(normal, up) < 0) normal = -normal;
-        } else if (Vector3::Dot(normal, (world[0] + world[1] + world[2]) / 3.0f - center) < 0) {
+        } else if (Vector3::Dot(normal, faceCenter - center) < 0) {
             normal = -normal;
         }
-        if (!FacesTheEye(view, world, normal)) continue;
+        if (!FacesTheEye(view, faceCenter, normal)) continue;
         const Vector3 camera[3] = {cameraCorners_[triangles[i]], cameraCorners_[triangles[i + 1]],
                                    cameraCorners_[triangles[i + 2]]};
         AddFace(view, camera, Shade(shape.color(), normal), out);
@@ -303,7 +314,7 @@ void SceneDrawer::AddShadow(const View& view, const ShapeRenderer& shape, float 
                            c.z + radius * static_cast<float>(std::sin(a))};
         };
         const Vector3 world[3] = {{c.x, groundY + 0.01f, c.z}, rim(i), rim(i + 1)};
-        if (!FacesTheEye(view, world, Vector3::Up())) continue;
+        if (!FacesTheEye(view, (world[0] + world[1] + world[2]) / 3.0f, Vector3::Up())) continue;
         const Vector3 camera[3] = {view.worldToCamera.MultiplyPoint3x4(world[0]),
                                    view.worldToCamera.MultiplyPoint3x4(world[1]),
                                    view.worldToCamera.MultiplyPoint3x4(world[2])};
@@ -444,8 +455,8 @@ void SceneDrawer::OrderSolids(const View& view) {
     }
 }
 
-void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
-                       bool shadows) {
+void SceneDrawer::Draw(SDL_Renderer* renderer, SDL_Surface* pixels, const Camera& camera, float scale,
+                       int targetHeight, bool shadows) {
     const View view = MakeView(camera, scale, targetHeight);
 
     ground_.clear();
@@ -490,14 +501,14 @@ void SceneDrawer::Draw(SDL_Renderer* renderer, const Camera& camera, float scale
     for (auto* faces : {&ground_, &shadows_}) {
         std::stable_sort(faces->begin(), faces->end(), farFirst);
         for (const Face& f : *faces) add(f);
-        batch_.Flush(renderer);  // each group blends only if it must
+        batch_.Flush(renderer, pixels);  // each group blends only if it must
     }
     OrderSolids(view);
     for (std::size_t index : paintOrder_) {
         const Solid& solid = solidRuns_[index];
         for (std::size_t f = solid.first; f < solid.first + solid.count; ++f) add(solids_[f]);
     }
-    batch_.Flush(renderer);
+    batch_.Flush(renderer, pixels);
 }
 
 }  // namespace Tessel

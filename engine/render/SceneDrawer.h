@@ -31,8 +31,11 @@ public:
     };
 
     SceneDrawer();
-    // Draws into a target `targetHeight` pixels high that shows the screen at `scale`.
-    void Draw(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight, bool shadows);
+    // Draws into a target `targetHeight` pixels high that shows the screen at `scale`. `pixels`, when
+    // given, is the surface the software renderer draws into, which the drawer then writes itself
+    // (see TriangleBatch::Flush).
+    void Draw(SDL_Renderer* renderer, SDL_Surface* pixels, const Camera& camera, float scale,
+              int targetHeight, bool shadows);
     // Fills the camera's pixel rect: its background colour at the top, blended `horizonGlow` of
     // the way to white at the horizon and below it (0 gives a flat fill).
     void DrawBackground(SDL_Renderer* renderer, const Camera& camera, float scale, int targetHeight,
@@ -40,6 +43,7 @@ public:
 
 private:
     struct Face {
+        Face() {}                // leaves the corners unset: AddFace fills those it uses
         float depth;             // distance along the view, for ordering
         SDL_Vertex vertices[8];  // a triangle clipped by the near plane and the four sides of the guard band
         int count;
@@ -56,8 +60,9 @@ private:
     void OrderSolids(const View& view);
     static View MakeView(const Camera& camera, float scale, int targetHeight);
     void AddShape(const View& view, const ShapeRenderer& shape, std::vector<Face>& out);
-    // Whether the side of a face that `outward` points from is the one the eye sees.
-    static bool FacesTheEye(const View& view, const Vector3 (&world)[3], Vector3 outward);
+    // Whether the side of a face (its centre in the world) that `outward` points from is the one the
+    // eye sees.
+    static bool FacesTheEye(const View& view, Vector3 center, Vector3 outward);
     // A face the eye sees, its corners in camera space: clipped, projected and added to `out`.
     void AddFace(const View& view, const Vector3 (&camera)[3], SDL_Color color, std::vector<Face>& out) const;
     void AddShadow(const View& view, const ShapeRenderer& shape, float groundY, std::vector<Face>& out) const;

@@ -37,8 +37,7 @@ std::vector<Run> SplitRuns(const std::string& line) {
     return runs;
 }
 
-void DrawCoin(SDL_Renderer* renderer, SDL_FPoint center, float radius, float alpha) {
-    TriangleBatch coin;
+void DrawCoin(SDL_Renderer* renderer, TriangleBatch& coin, SDL_FPoint center, float radius, float alpha) {
     coin.Disc(center, radius, ToSdl({0.72f, 0.5f, 0.08f, alpha}));
     coin.Disc(center, radius * 0.78f, ToSdl({1.0f, 0.8f, 0.2f, alpha}));
     coin.Flush(renderer);
@@ -91,14 +90,15 @@ TextDrawer::Rendered& TextDrawer::Piece(const std::string& text, const TextStyle
                        text,
                        plain ? TextEffect::None : style.effect,
                        plain ? 0 : static_cast<int>(std::lround(style.effectPixels)),
-                       plain ? 0 : Pack(fill),
+                       Pack(fill),
                        plain ? 0 : Pack(effect)};
     auto [it, added] = pieces_.try_emplace(key);
     Rendered& piece = it->second;
     piece.used = true;
     if (!added) return piece;
-    SDL_Surface* glyphs =
-        TTF_RenderUTF8_Blended(Font(style.pixelSize), text.c_str(), SDL_Color{255, 255, 255, 255});
+    // Plain glyphs in their colour; under an effect white, tinted as they are laid on it.
+    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(Font(style.pixelSize), text.c_str(),
+                                                 plain ? fill : SDL_Color{255, 255, 255, 255});
     if (!glyphs) return piece;
     piece.width = piece.textureWidth = glyphs->w;
     piece.height = piece.textureHeight = glyphs->h;
@@ -166,15 +166,11 @@ void TextDrawer::Draw(const std::string& text, const TextStyle& style, SDL_FRect
     const int row = static_cast<int>(style.alignment) / 3;     // top, middle, bottom
     const float blockHeight = lineHeight * static_cast<float>(lines.size());
     float y = box.y + (row == 0 ? 0 : row == 1 ? (box.h - blockHeight) / 2 : box.h - blockHeight);
-    const SDL_Color tint = ToSdl(style.color);
-    const bool baked =
-        !EffectOffsets(style.effect, style.effectPixels).empty();  // the piece carries its colours
+    // A label faded out shows nothing: its pieces are kept for when it shows again, not copied.
+    const Uint8 alpha = ToSdl(style.color).a;
     auto copy = [&](const Rendered& piece, SDL_FPoint glyphs) {
-        if (baked)
-            SDL_SetTextureColorMod(piece.texture, 255, 255, 255);
-        else
-            SDL_SetTextureColorMod(piece.texture, tint.r, tint.g, tint.b);
-        SDL_SetTextureAlphaMod(piece.texture, tint.a);
+        if (alpha == 0) return;
+        SDL_SetTextureAlphaMod(piece.texture, alpha);  // the piece carries its colours
         const SDL_FPoint at{glyphs.x + static_cast<float>(piece.left),
                             glyphs.y + static_cast<float>(piece.top)};
         const SDL_FRect where{at.x, at.y, static_cast<float>(piece.textureWidth),
@@ -193,8 +189,9 @@ void TextDrawer::Draw(const std::string& text, const TextStyle& style, SDL_FRect
         float x = box.x + (column == 0 ? 0 : column == 1 ? (box.w - width) / 2 : box.w - width);
         for (const Run& run : runs) {
             if (run.sprite) {
-                DrawCoin(renderer_, turn({x + spriteSize / 2, y + lineHeight / 2}), spriteSize * 0.4f,
-                         style.color.a);
+                if (alpha > 0)
+                    DrawCoin(renderer_, coin_, turn({x + spriteSize / 2, y + lineHeight / 2}),
+                             spriteSize * 0.4f, style.color.a);
                 x += spriteSize;
                 continue;
             }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/Math.h"
+#include "engine/render/Geometry.h"
 #include "engine/ui/Graphic.h"
 
 typedef struct _TTF_Font TTF_Font;
@@ -51,14 +52,14 @@ private:
         int textureWidth = 0, textureHeight = 0, left = 0, top = 0;
         bool used = true;
     };
-    // Plain lines are white, tinted per draw with the label's colour; lines with an effect carry
-    // both colours (the label's alpha is still applied per draw).
+    // Lines are rendered in the label's colour, with their effect's where they have one; the label's
+    // alpha is applied per draw. A copy that tints nothing takes SDL's fast blit.
     struct PieceKey {
         int pixelSize;
         std::string text;
         TextEffect effect;
         int effectPixels;
-        std::uint32_t color, effectColor;  // RGB and RGBA, packed; 0 for plain lines
+        std::uint32_t color, effectColor;  // RGB and RGBA, packed; the effect's 0 for plain lines
         auto operator<=>(const PieceKey&) const = default;
     };
     TTF_Font* Font(int pixelSize);
@@ -68,6 +69,7 @@ private:
     std::filesystem::path fontFile_;
     std::map<int, TTF_Font*> fonts_;
     std::map<PieceKey, Rendered> pieces_;
+    TriangleBatch coin_;  // kept, so that a coin allocates nothing once it has grown
 };
 
 }  // namespace Tessel

@@ -169,7 +169,7 @@ void UIDrawer::ForgetGonePictures() {
 void UIDrawer::DrawRawImage(SDL_Renderer* renderer, const RawImage& image, const Placement& at) {
     SDL_Texture* texture = Upload(renderer, image.texture());
     if (!texture) return;
-    batch_.Flush(renderer);  // keep the drawing order
+    batch_.Flush(renderer, pixels_);  // keep the drawing order
     const SDL_Color color = ToSdl(image.color());
     // Texture rows run top down; the rect's local y runs up.
     const SDL_Vertex corners[4] = {{at.At(0, 0), color, {0, 1}},
@@ -198,7 +198,7 @@ void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int sc
         if (const RawImage* raw = object.GetComponent<RawImage>(); raw && raw->enabled() && raw->texture())
             DrawRawImage(renderer, *raw, at);
         if (const Text* text = object.GetComponent<Text>(); text && text->enabled() && size.y > 0) {
-            batch_.Flush(renderer);  // keep the drawing order
+            batch_.Flush(renderer, pixels_);  // keep the drawing order
             // Pixels per UI unit as the rect shows on screen: follows the canvas and any scaling.
             const float pixelsPerUnit = std::hypot(at.up.x, at.up.y);
             const float width = size.x * std::hypot(at.right.x, at.right.y), height = size.y * pixelsPerUnit;
@@ -217,7 +217,8 @@ void UIDrawer::DrawTree(SDL_Renderer* renderer, const GameObject& object, int sc
     for (const auto& child : object.Children()) DrawTree(renderer, *child, screenHeight);
 }
 
-void UIDrawer::Draw(SDL_Renderer* renderer, int screenHeight) {
+void UIDrawer::Draw(SDL_Renderer* renderer, SDL_Surface* pixels, int screenHeight) {
+    pixels_ = pixels;
     ForgetGonePictures();
     canvases_.clear();
     for (Scene* scene : Scene::Loaded())
@@ -225,7 +226,7 @@ void UIDrawer::Draw(SDL_Renderer* renderer, int screenHeight) {
     std::stable_sort(canvases_.begin(), canvases_.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
     for (const Canvas* canvas : canvases_) DrawTree(renderer, canvas->gameObject(), screenHeight);
-    batch_.Flush(renderer);
+    batch_.Flush(renderer, pixels_);
 }
 
 }  // namespace Tessel

@@ -28,7 +28,9 @@ public:
     ~UIDrawer();  // before the renderer that made its textures
     UIDrawer(const UIDrawer&) = delete;
     UIDrawer& operator=(const UIDrawer&) = delete;
-    void Draw(SDL_Renderer* renderer, int screenHeight);
+    // `pixels`, when given, is the surface the software renderer draws into, which the drawer then
+    // writes itself (see TriangleBatch::Flush).
+    void Draw(SDL_Renderer* renderer, SDL_Surface* pixels, int screenHeight);
 
 private:
     // A rect on screen: maps points of its local space (x right, y up, origin at its bottom-left
@@ -57,6 +59,7 @@ private:
 
     TextDrawer& text_;
     TriangleBatch batch_;
+    SDL_Surface* pixels_ = nullptr;   // of the frame being drawn
     std::vector<Vector2> outline_;    // an image's outline in its local space, reused
     std::vector<SDL_FPoint> points_;  // the same on screen
     std::vector<const Canvas*> canvases_;

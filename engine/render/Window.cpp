@@ -44,6 +44,12 @@ Window::~Window() {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // the last SDL user frees what SDL keeps
 }
 
+SDL_Surface* Window::softwarePixels() const {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) < 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return nullptr;
+    return SDL_GetWindowSurface(window_);  // the one the software renderer was made for
+}
+
 int Window::width() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);

@@ -8,6 +8,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace Tessel {
 
@@ -28,6 +29,10 @@ public:
 
     SDL_Window* handle() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
+    // The window's own pixels, which a software renderer draws into: drawing code may write them
+    // directly (after SDL_RenderFlush) while the renderer draws into no texture. Null with an
+    // accelerated renderer. Valid until the window's size changes.
+    SDL_Surface* softwarePixels() const;
     int width() const;  // drawable pixels
     int height() const;
     // Window coordinates (events) to drawable pixels; they differ on high-density displays.
