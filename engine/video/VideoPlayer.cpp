@@ -35,7 +35,7 @@ struct VideoPictures {
     void Write(long index, RenderTexture& target) {
         try {
             if (!decoder) {
-                decoder = std::make_unique<VideoDecoder>(path);
+                decoder = VideoDecoder::Open(path);
                 accepted = -1;
             }
             if (accepted > index) {
@@ -97,6 +97,10 @@ std::unordered_map<std::string, std::shared_ptr<const detail::KnownVideo>>& Know
 
 }  // namespace
 
+void VideoPlayer::PreloadDecoding() {
+    detail::VideoDecoder::PreloadLibrary();
+}
+
 VideoPlayer::VideoPlayer() = default;
 VideoPlayer::~VideoPlayer() {
     Close();
@@ -131,7 +135,7 @@ void VideoPlayer::SetUrl(std::string url) {
     } else {
         const bool opened = Guarded([&] {
             auto pictures = std::make_shared<detail::VideoPictures>(path);
-            pictures->decoder = std::make_unique<detail::VideoDecoder>(path);
+            pictures->decoder = detail::VideoDecoder::Open(path);
             const detail::VideoDecoder& decoder = *pictures->decoder;
             width_ = decoder.width();
             height_ = decoder.height();

@@ -10,7 +10,7 @@
 #include "engine/TestSupport.h"
 #include "engine/Time.h"
 #include "engine/video/VideoPlayer.h"
-#include "engine/video/VideoWriter.h"
+#include "engine/video/ffmpeg/VideoWriter.h"
 
 namespace Tessel {
 namespace {
