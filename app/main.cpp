@@ -18,7 +18,6 @@
 #include "engine/Engine.h"
 #include "engine/KeyValueStore.h"
 #include "engine/QuitOnSignal.h"
-#include "engine/video/VideoPlayer.h"
 #include "platform/DeviceProfile.h"
 #include "sdk/analytics/AnalyticsServer.h"
 
@@ -64,8 +63,6 @@ int main(int argc, char** argv) {
     App::ServerOptions serverOptions;
     App::AddServerOptions(cli, serverOptions);
     CLI11_PARSE(cli, argc, argv);
-    // The billboard and the house ads play videos: their libraries load beside the start-up.
-    Tessel::VideoPlayer::PreloadDecoding();
 
     try {
         if (profilePath.empty()) profilePath = contentDir / "device-profile.json";

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <future>
 #include <stdexcept>
 
 namespace Tessel::detail {
@@ -24,20 +23,10 @@ DecodingLibrary Load() {
     return {open, {}};
 }
 
-// Started by the first caller; a waiting thread at exit is joined by the future's end.
-const std::shared_future<DecodingLibrary>& Library() {
-    static const std::shared_future<DecodingLibrary> library = std::async(std::launch::async, Load).share();
-    return library;
-}
-
 }  // namespace
 
-void VideoDecoder::PreloadLibrary() {
-    Library();
-}
-
 std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path) {
-    const DecodingLibrary& library = Library().get();
+    static const DecodingLibrary library = Load();
     if (!library.open)
         throw std::runtime_error("Cannot play the video " + path + ": the video decoding library " +
                                  TESSEL_VIDEO_DECODING_LIBRARY + " cannot be loaded (" + library.error + ")");

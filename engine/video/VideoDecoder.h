@@ -3,9 +3,9 @@
 // in presentation order, and the chosen frame converted to RGBA. Any thread, one decoder at a
 // time; no engine state is touched.
 //
-// The decoders live in a library of their own (the codec libraries behind them bring some seventy
-// more shared libraries), loaded at the first Open, or earlier on a worker thread by
-// PreloadLibrary, so that a process starts without waiting for them.
+// The decoders live in a library of their own, loaded at the first Open (about 40 ms: the codec
+// libraries behind it bring some seventy more shared libraries), so that a process that plays no
+// video never pays for them.
 
 #include <cstdint>
 #include <memory>
@@ -18,12 +18,10 @@ namespace Tessel::detail {
 
 class VideoDecoder {
 public:
-    // Opens `path` and reads its header; waits for the decoding library when it is still loading.
+    // Opens `path` and reads its header, loading the decoding library first when it is the first.
     // Throws std::runtime_error with a message naming the path and the cause (missing, unreadable,
     // no video stream, no decoder for it, or the decoding library that cannot be loaded).
     static std::unique_ptr<VideoDecoder> Open(const std::string& path);
-    // Starts loading the decoding library on a worker thread, once; returns at once.
-    static void PreloadLibrary();
 
     virtual ~VideoDecoder() = default;
 

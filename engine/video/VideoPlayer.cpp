@@ -97,10 +97,6 @@ std::unordered_map<std::string, std::shared_ptr<const detail::KnownVideo>>& Know
 
 }  // namespace
 
-void VideoPlayer::PreloadDecoding() {
-    detail::VideoDecoder::PreloadLibrary();
-}
-
 VideoPlayer::VideoPlayer() = default;
 VideoPlayer::~VideoPlayer() {
     Close();

@@ -45,10 +45,6 @@ public:
     VideoPlayer();
     ~VideoPlayer() override;
 
-    // Starts loading the decoding libraries on a worker thread, so that the first video opened
-    // need not wait for them; without it they load at that first open. Returns at once.
-    static void PreloadDecoding();
-
     // The file to play: a local path, or a "file://" address of one. Setting it closes the current
     // video, opens the new one, shows its first frame and, with playOnSet() (the default), starts
     // playback at once. An empty path just closes the current video.
