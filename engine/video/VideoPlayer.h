@@ -6,8 +6,8 @@
 // Time: while playing, the position moves on by the engine's unscaled (real) frame time in
 // Update, so a video keeps playing while the game is paused by a time scale of 0, and a test that
 // steps the engine by exact amounts sees exactly the frames it expects. Each Update shows the last
-// frame whose presentation time has come; frames passed over within one update are decoded but
-// not converted. The end is reached when the last frame has been shown for its frame duration.
+// frame whose presentation time has come; frames passed over within one update are never
+// converted. The end is reached when the last frame has been shown for its frame duration.
 //
 // Cost: the pictures are made only when the target is read (by the renderer, or anything else
 // reading its pixels): each Update leaves the frame due as the target's pending write, and a read
@@ -22,7 +22,11 @@
 // Failure: a file that is missing, is no video, or cannot be decoded is reported through
 // ErrorReceived and the debug log as a message naming the path and the cause; the player is then
 // not prepared and shows nothing new. A decode error in mid-file is reported the same way and
-// stops playback at the last good frame.
+// stops playback at the last good frame. A file changed on disk after it became known is no longer
+// known and is decoded as on a first play; should a picture still fail to be made when read (the
+// file removed meanwhile), the next Update reports it the same way. A picture owed when the player
+// closes its video or goes is still made when read. Known files are remembered for the process
+// (a few numbers a frame each).
 
 #include <memory>
 #include <string>
