@@ -22,15 +22,15 @@ const std::string kVideo =
     (std::filesystem::path(TOSSLINE_CONTENT_DIR) / "cdn/crosspromo/skyhop/video.mp4").string();
 
 void BM_VideoDecodeAndConvertFrame(benchmark::State& state) {
-    Tessel::detail::VideoDecoder decoder(kVideo);
-    Tessel::RenderTexture texture(decoder.width(), decoder.height());
+    const auto decoder = Tessel::detail::VideoDecoder::Open(kVideo);
+    Tessel::RenderTexture texture(decoder->width(), decoder->height());
     for (auto _ : state) {
-        if (!decoder.Decode()) {
-            decoder.Rewind();
-            decoder.Decode();
+        if (!decoder->Decode()) {
+            decoder->Rewind();
+            decoder->Decode();
         }
-        decoder.Accept();
-        decoder.ConvertInto(texture);
+        decoder->Accept();
+        decoder->ConvertInto(texture);
         benchmark::DoNotOptimize(texture.Pixels().data());
     }
 }

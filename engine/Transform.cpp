@@ -28,6 +28,7 @@ void Transform::ComputeWorld() const {
 
 void Transform::ForgetWorld() {
     worldKnown_ = false;
+    ++worldPoseChanges_;
     for (const auto& child : gameObject().Children()) child->transform().Moved();
 }
 

@@ -5,6 +5,8 @@
 // a change and kept until this transform or one above it changes (main thread only, as the rest
 // of the scene).
 
+#include <cstdint>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -69,6 +71,9 @@ public:
     int childCount() const;
     Transform& GetChild(int index) const;
     Transform* Find(std::string_view childName) const;  // direct children only, by name
+    // Moves up by one each time a world pose that was computed is dropped because this transform
+    // or one above it changed: a value derived from the world pose stays right while it stands.
+    std::uint32_t worldPoseChanges() const { return worldPoseChanges_; }
 
 private:
     struct WorldPose {
@@ -93,6 +98,7 @@ private:
     Vector3 localScale_ = Vector3::One();
     mutable WorldPose world_;
     mutable bool worldKnown_ = false;
+    std::uint32_t worldPoseChanges_ = 0;
 };
 
 }  // namespace Tessel

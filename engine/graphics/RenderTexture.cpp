@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Tessel {
 
@@ -14,8 +15,15 @@ RenderTexture::RenderTexture(int width, int height) : width_(width), height_(hei
 }
 
 std::uint32_t RenderTexture::GetPixelRGBA(int x, int y) const {
+    RunPendingWrite();
     const std::uint8_t* p = &pixels_.at((static_cast<std::size_t>(y) * width_ + x) * 4);
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+void RenderTexture::RunPendingWriteNow() const {
+    // Taken out first: the write reads this picture and may leave a new pending write.
+    const std::function<void()> write = std::exchange(pendingWrite_, nullptr);
+    write();
 }
 
 }  // namespace Tessel

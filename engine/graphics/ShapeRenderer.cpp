@@ -1,6 +1,7 @@
 #include "engine/graphics/ShapeRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/GameObject.h"
 #include "engine/graphics/VisibilitySystem.h"
@@ -27,16 +28,19 @@ void ShapeRenderer::OnDisable() {
     VisibilitySystem::Forget(*this);
 }
 
-Vector3 ShapeRenderer::boundsCenter() const {
-    return transform().position();
-}
-
-float ShapeRenderer::boundsRadius() const {
-    const Vector3 scale = transform().lossyScale();
+const ShapeRenderer::Bounds& ShapeRenderer::CachedBounds() const {
+    const Transform& placed = transform();
+    if (boundsKnown_ && boundsPoseChanges_ == placed.worldPoseChanges()) return bounds_;
+    // The scale comes from the transform's own world pose, so that any later move of it is counted.
+    const Vector3 scale = placed.lossyScale();
     const Vector3 extent{std::fabs(size_.x * scale.x), std::fabs(size_.y * scale.y),
                          std::fabs(size_.z * scale.z)};
-    if (shape_ == PrimitiveShape::Sphere) return 0.5f * std::max({extent.x, extent.y, extent.z});
-    return 0.5f * extent.Magnitude();
+    const float radius = shape_ == PrimitiveShape::Sphere ? 0.5f * std::max({extent.x, extent.y, extent.z})
+                                                          : 0.5f * extent.Magnitude();
+    bounds_ = {placed.position(), radius};
+    boundsPoseChanges_ = placed.worldPoseChanges();
+    boundsKnown_ = true;
+    return bounds_;
 }
 
 }  // namespace Tessel

@@ -5,6 +5,7 @@
 // in Render with the renderer's bounding sphere. These calls reach every component of the object,
 // enabled or not.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/Component.h"
@@ -24,28 +25,44 @@ public:
     static const std::vector<ShapeRenderer*>& All();
 
     PrimitiveShape shape() const { return shape_; }
-    void SetShape(PrimitiveShape shape) { shape_ = shape; }
+    void SetShape(PrimitiveShape shape) {
+        shape_ = shape;
+        boundsKnown_ = false;
+    }
     // Extent in the object's local space (a plane uses x and z; a sphere the largest axis as diameter).
     Vector3 size() const { return size_; }
-    void SetSize(Vector3 size) { size_ = size; }
+    void SetSize(Vector3 size) {
+        size_ = size;
+        boundsKnown_ = false;
+    }
     Color color() const { return color_; }
     void SetColor(Color color) { color_ = color; }
     // Seen by some enabled camera at the last Render.
     bool isVisible() const { return visible_; }
 
-    // The bounding sphere in world space.
-    Vector3 boundsCenter() const;
-    float boundsRadius() const;
+    // The bounding sphere in world space; kept while the shape, the size and the world pose stand
+    // (most renderers stand still while the cameras move).
+    Vector3 boundsCenter() const { return CachedBounds().center; }
+    float boundsRadius() const { return CachedBounds().radius; }
 
     void OnEnable() override;
     void OnDisable() override;
 
 private:
     friend class VisibilitySystem;
+    struct Bounds {
+        Vector3 center;
+        float radius;
+    };
+    const Bounds& CachedBounds() const;
+
     PrimitiveShape shape_;
     Vector3 size_;
     Color color_;
     bool visible_ = false;
+    mutable Bounds bounds_{};
+    mutable std::uint32_t boundsPoseChanges_ = 0;  // the transform's worldPoseChanges() for bounds_
+    mutable bool boundsKnown_ = false;
 };
 
 }  // namespace Tessel

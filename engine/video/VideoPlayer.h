@@ -6,21 +6,31 @@
 // Time: while playing, the position moves on by the engine's unscaled (real) frame time in
 // Update, so a video keeps playing while the game is paused by a time scale of 0, and a test that
 // steps the engine by exact amounts sees exactly the frames it expects. Each Update shows the last
-// frame whose presentation time has come; frames passed over within one update are decoded but
-// not converted. The end is reached when the last frame has been shown for its frame duration.
+// frame whose presentation time has come; frames passed over within one update are never
+// converted. The end is reached when the last frame has been shown for its frame duration.
 //
-// Cost: opening reads the file's header and decodes the first frame on the calling thread;
-// each Update decodes the frames that fell due (usually one) and converts the newest into the
-// texture (one pass over its pixels). Everything runs on the main thread, headless too (the
-// texture's pixels are written; drawing is the renderer's business).
+// Cost: the pictures are made only when the target is read (by the renderer, or anything else
+// reading its pixels): each Update leaves the frame due as the target's pending write, and a read
+// converts it (one pass over its pixels). The first play of a file decodes each frame as it falls
+// due (usually one an Update), which finds any damage at the moment it is reached, and opening
+// reads the file's header and decodes the first frame. Decoding gives the same frames every time,
+// so once a file has played cleanly to its end in this process, an unchanged file (same path,
+// size and modification time) plays again on its known frame times alone: opening reads nothing
+// and frames are decoded only for a read of the picture. A headless run, which draws nothing,
+// thus decodes each file once. Everything runs on the main thread.
 //
 // Failure: a file that is missing, is no video, or cannot be decoded is reported through
 // ErrorReceived and the debug log as a message naming the path and the cause; the player is then
 // not prepared and shows nothing new. A decode error in mid-file is reported the same way and
-// stops playback at the last good frame.
+// stops playback at the last good frame. A file changed on disk after it became known is no longer
+// known and is decoded as on a first play; should a picture still fail to be made when read (the
+// file removed meanwhile), the next Update reports it the same way. A picture owed when the player
+// closes its video or goes is still made when read. Known files are remembered for the process
+// (a few numbers a frame each).
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Event.h"
@@ -30,7 +40,9 @@ namespace Tessel {
 
 namespace detail {
 class VideoDecoder;
-}
+struct KnownVideo;
+struct VideoPictures;
+}  // namespace detail
 
 class VideoPlayer final : public Component {
 public:
@@ -60,7 +72,7 @@ public:
     bool isPlaying() const { return playing_; }
     bool isPaused() const { return paused_; }
     // A video is open and its first frame decoded.
-    bool isPrepared() const { return decoder_ != nullptr; }
+    bool isPrepared() const { return pictures_ != nullptr; }
 
     double time() const { return time_; }            // seconds into the video
     long frame() const { return frame_; }            // index of the frame shown, -1 with none
@@ -87,14 +99,23 @@ private:
     void MakeTargetIfNeeded();
     // Shows the newest frame due at time_; true when that reached the end of the video.
     bool ShowFramesDue();
+    // The first play's part of it: decodes the frames due, noting their times; at a clean end
+    // the file becomes known.
+    bool DecodeFramesDue();
+    void RememberCleanEnd();
+    // The frame shown becomes the target's pending write.
+    void OweThePicture();
     void Restart();  // back to the first frame, shown
 
     std::string url_;
+    std::string identity_;  // of the file on disk when it was opened; empty when it has none
     bool playOnSet_ = true;
     std::shared_ptr<RenderTexture> target_;
-    bool madeTarget_ = false;  // target_ is the player's own, of the video's size
-    std::unique_ptr<detail::VideoDecoder> decoder_;
-    bool pending_ = false;  // the decoder holds a frame that is not due yet
+    bool madeTarget_ = false;                          // target_ is the player's own, of the video's size
+    std::shared_ptr<detail::VideoPictures> pictures_;  // of the open video; shared with pending writes
+    std::shared_ptr<const detail::KnownVideo> known_;  // its frame times, once it is known
+    std::vector<double> decodedTimes_;                 // the first play's frame times so far
+    bool pending_ = false;  // the first play's decoder holds a frame that is not due yet
     double shownTime_ = 0;  // of the frame shown
     bool looping_ = false;
     bool playing_ = false, paused_ = false, atEnd_ = false;

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "engine/video/VideoWriter.h"
+#include "engine/video/ffmpeg/VideoWriter.h"
 
 namespace Creatives {
 

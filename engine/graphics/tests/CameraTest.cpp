@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/Application.h"
@@ -99,6 +100,60 @@ TEST_F(CameraTest, ObjectsHearWhenCamerasStartAndStopSeeingThem) {
     engine.Step(0.02);
     object.GetComponent<ShapeRenderer>()->SetEnabled(false);
     EXPECT_EQ(recorder.calls, "+-+-+-") << "a renderer switched off is no longer seen";
+}
+
+// A renderer's bounds follow every change that moves or grows them: its own transform, those
+// above it, and its size.
+TEST_F(CameraTest, VisibilityFollowsMovesAboveTheRendererAndItsSize) {
+    MakeCamera("Camera");
+    GameObject& root = GameObject::Create("Root");
+    root.transform().SetPosition({0, 0, 10});
+    GameObject& holder = GameObject::Create("Holder", &root.transform());
+    GameObject& shape = GameObject::Create("Shape", &holder.transform());
+    auto& renderer = shape.AddComponent<ShapeRenderer>(PrimitiveShape::Box);
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool seen;
+    };
+    const Change changes[] = {
+        {"as built", [] {}, true},
+        {"the root moves behind the camera",
+         [&] {
+             root.transform().SetPosition({0, 0, -10});
+         },
+         false},
+        {"the root comes back",
+         [&] {
+             root.transform().SetPosition({0, 0, 10});
+         },
+         true},
+        {"the shape moves far aside",
+         [&] {
+             shape.transform().SetLocalPosition({100, 0, 0});
+         },
+         false},
+        {"the shape grows back into view",
+         [&] {
+             renderer.SetSize({300, 1, 1});
+         },
+         true},
+        {"the shape shrinks",
+         [&] {
+             renderer.SetSize({1, 1, 1});
+         },
+         false},
+        {"its holder scales it back in",
+         [&] {
+             holder.transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+         },
+         true},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        engine.Step(0.02);
+        EXPECT_EQ(renderer.isVisible(), change.seen) << change.what;
+    }
 }
 
 }  // namespace

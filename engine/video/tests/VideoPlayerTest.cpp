@@ -10,7 +10,7 @@
 #include "engine/TestSupport.h"
 #include "engine/Time.h"
 #include "engine/video/VideoPlayer.h"
-#include "engine/video/VideoWriter.h"
+#include "engine/video/ffmpeg/VideoWriter.h"
 
 namespace Tessel {
 namespace {
@@ -179,6 +179,58 @@ TEST_F(VideoPlayerTest, AGivenTargetGetsThePicturesOnlyWhilePlaying) {
     EXPECT_EQ(target->updateCount(), updates) << "nothing is converted while not playing";
 }
 
+// A file played cleanly to its end plays again on its known frame times: the same frames at the
+// same moments, the same ends, looping included, and the pictures decoded when they are read.
+TEST_F(VideoPlayerTest, AVideoPlayedBeforePlaysTheSameAgain) {
+    player.SetUrl(video.string());
+    Play(1.25);
+    ASSERT_EQ(ends, 1);
+
+    player.SetLooping(true);
+    player.SetUrl(video.string());
+    ASSERT_TRUE(player.isPrepared());
+    EXPECT_EQ(player.frameCount(), kFrames);
+    EXPECT_NEAR(player.length(), 1.2, 1e-6);
+    EXPECT_EQ(player.frame(), 0);
+    struct Due {
+        double after;  // seconds played in all, across rounds
+        int frame;
+        int ends;
+    };
+    double played = 0;
+    for (Due due : {Due{0.05, 0, 1}, Due{0.25, 2, 1}, Due{1.1, 11, 1}, Due{1.15, 11, 1}, Due{1.25, 0, 2},
+                    Due{1.55, 3, 2}, Due{2.35, 11, 2}, Due{2.75, 3, 3}}) {
+        Play(due.after - played);
+        played = due.after;
+        EXPECT_EQ(player.frame(), due.frame) << "after " << due.after << " s";
+        // Read only now and then: a picture left unread in between is simply never made.
+        if (due.frame % 2 == 1) {
+            EXPECT_EQ(FrameShown(*player.targetTexture()), due.frame) << "after " << due.after << " s";
+        }
+        EXPECT_EQ(ends, due.ends) << "after " << due.after << " s";
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A picture owed when the player closes its video or goes is still the frame it was at.
+TEST_F(VideoPlayerTest, APictureOwedOutlivesItsPlayer) {
+    for (bool playedBefore : {false, true}) {
+        SCOPED_TRACE(playedBefore ? "a video played before" : "a first play");
+        VideoPlayer& owner = GameObject::Create("owner").AddComponent<VideoPlayer>();
+        owner.SetUrl(video.string());
+        if (playedBefore) {
+            Play(1.25);
+            owner.SetUrl(video.string());
+        }
+        Play(0.35);
+        ASSERT_EQ(owner.frame(), 3);
+        const std::shared_ptr<RenderTexture> picture = owner.targetTexture();
+        Destroy(owner.gameObject());
+        Play(0.1);
+        EXPECT_EQ(FrameShown(*picture), 3);
+    }
+}
+
 // Overwrites `count` bytes of `file`'s coded pictures, starting `from` (0 to 1) of the way through
 // them; the header and index in front of and behind them stay intact.
 void Damage(const std::filesystem::path& file, double from, std::size_t count) {
@@ -230,6 +282,27 @@ TEST_F(VideoPlayerTest, UnplayableFilesAreReportedWithTheirPath) {
         EXPECT_EQ(log.Count(LogType::Error, c.file.string()), 1);
         EXPECT_EQ(ends, 0);
     }
+}
+
+// A file that changes after it has played is no longer the one known: its damage is found as
+// its frames fall due, whether its pictures are read or not.
+TEST_F(VideoPlayerTest, AFileChangedSincePlayingIsDecodedAgain) {
+    const auto changing = folder.path() / "changing.mp4";
+    const auto skyhop = std::filesystem::path(TOSSLINE_CONTENT_DIR) / "cdn/crosspromo/skyhop/video.mp4";
+    std::filesystem::copy_file(skyhop, changing);
+    player.SetUrl(changing.string());
+    Play(2.1);
+    ASSERT_EQ(ends, 1);
+    ASSERT_TRUE(errors.empty());
+
+    Damage(changing, 0.5, 3000);
+    player.SetUrl(changing.string());
+    ASSERT_TRUE(player.isPrepared());
+    Play(2);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(changing.string()), std::string::npos) << errors[0];
+    EXPECT_FALSE(player.isPrepared());
+    EXPECT_EQ(ends, 1);
 }
 
 }  // namespace

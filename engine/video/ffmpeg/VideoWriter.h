@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/graphics/RenderTexture.h"
-#include "engine/video/VideoDecoder.h"
+#include "engine/video/ffmpeg/FfmpegSupport.h"
 
 struct AVStream;
 

@@ -1,4 +1,4 @@
-#include "engine/video/VideoWriter.h"
+#include "engine/video/ffmpeg/VideoWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
