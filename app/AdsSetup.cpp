@@ -1,6 +1,7 @@
 #include "app/AdsSetup.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -69,14 +70,16 @@ void BindInterstitial(Tessel::GameObject& screen, const std::shared_ptr<AdReques
     button->onClick().AddListener([log] { log->ShowInterstitial(InterstitialPlacement); });
 }
 
-// The win screen's offer shows a rewarded video; exactly its own outcome answers the offer.
-void BindRewarded(Game::DoubleCoinsOffer& offer, const std::shared_ptr<AdRequestLog>& log) {
-    offer.OfferTaken += [log, offer = Tessel::Ref<Game::DoubleCoinsOffer>(&offer)] {
-        auto outcome = std::make_shared<FacadeSubscriptions>();
-        const auto answer = [outcome, offer](bool rewarded) {
+// The win screen's offer shows a rewarded video; exactly its own outcome answers the offer. The
+// subscriptions to the outcome live as long as the run (`answers`), not in the facade's static
+// events they subscribe to: a handler holding them would remove itself from events already gone
+// when the program ends with the video still up.
+void BindRewarded(Game::DoubleCoinsOffer& offer, const std::shared_ptr<AdRequestLog>& log,
+                  const std::shared_ptr<FacadeSubscriptions>& answers) {
+    offer.OfferTaken += [log, answers, offer = Tessel::Ref<Game::DoubleCoinsOffer>(&offer)] {
+        const auto answer = [outcome = std::weak_ptr(answers), offer](bool rewarded) {
             return [outcome, offer, rewarded] {
-                auto keep = outcome;  // the subscriptions go with this first answer
-                keep->Clear();
+                if (auto subscriptions = outcome.lock()) subscriptions->Clear();  // the first answer ends it
                 if (!offer) return;
                 if (rewarded)
                     offer->Reward();
@@ -84,14 +87,16 @@ void BindRewarded(Game::DoubleCoinsOffer& offer, const std::shared_ptr<AdRequest
                     offer->Decline();
             };
         };
-        outcome->Add(ZK::ZKSDK::VideoSuccessEvent, answer(true));
-        outcome->Add(ZK::ZKSDK::VideoCancelEvent, answer(false));
-        outcome->Add(ZK::ZKSDK::VideoFailEvent, answer(false));
+        answers->Clear();
+        answers->Add(ZK::ZKSDK::VideoSuccessEvent, answer(true));
+        answers->Add(ZK::ZKSDK::VideoCancelEvent, answer(false));
+        answers->Add(ZK::ZKSDK::VideoFailEvent, answer(false));
         log->ShowRewarded(RewardedPlacement);
     };
 }
 
-void BindLevel(const std::shared_ptr<AdRequestLog>& log) {
+void BindLevel(const std::shared_ptr<AdRequestLog>& log,
+               const std::shared_ptr<FacadeSubscriptions>& rewardedAnswers) {
     auto* root = Tessel::GameObject::Find("GameController");
     auto* end = root ? root->GetComponent<Game::EndScreenController>() : nullptr;
     if (!end) return;
@@ -99,7 +104,8 @@ void BindLevel(const std::shared_ptr<AdRequestLog>& log) {
     for (auto* screen : {end->winScreen.Get(), end->failScreen.Get()})
         if (screen) BindInterstitial(*screen, log);
     if (auto* win = end->winScreen.Get())
-        if (auto* offer = win->GetComponent<Game::DoubleCoinsOffer>()) BindRewarded(*offer, log);
+        if (auto* offer = win->GetComponent<Game::DoubleCoinsOffer>())
+            BindRewarded(*offer, log, rewardedAnswers);
 }
 
 }  // namespace
@@ -107,7 +113,8 @@ void BindLevel(const std::shared_ptr<AdRequestLog>& log) {
 std::shared_ptr<AdRequestLog> SetUpAds(RunContext& context) {
     auto log = std::make_shared<AdRequestLog>();
     auto pause = std::make_shared<FullscreenAdPause>();
-    context.levelBindings = [log, pause] { BindLevel(log); };
+    auto rewardedAnswers = std::make_shared<FacadeSubscriptions>();
+    context.levelBindings = [log, pause, rewardedAnswers] { BindLevel(log, rewardedAnswers); };
     context.reportSections->Provide("ads", [log] { return log->ToJson(); });
     return log;
 }

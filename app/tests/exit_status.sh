@@ -3,7 +3,9 @@
 # - SIGTERM or SIGINT mid-run ends it like Quit: the loop's summary line, exit status 0;
 # - a --report path that cannot be written is refused at start with a message naming it;
 # - a data folder that cannot hold the settings: the game plays on, says where it could not save,
-#   and exits non-zero because the run's settings are lost.
+#   and exits non-zero because the run's settings are lost;
+# - a run whose time is up while the rewarded video of the win screen is still showing ends like
+#   any other: summary line, exit status 0.
 #
 # Usage: exit_status.sh <tossline executable>.
 set -uo pipefail
@@ -49,5 +51,14 @@ status=$?
 grep -q "^level 0 " "$work/out-data" || fail "a data folder that is a file: the level was not played"
 grep -q "could not be saved to '$work/not-a-folder/settings.sqlite'" "$work/out-data" ||
   fail "a data folder that is a file: $(cat "$work/out-data")"
+
+# The first win screen's offer is taken at about 14 s of game time, and the video runs longer.
+"$tossline" --headless --autoplay quality:0.9 --seconds 14.5 --data-dir "$work/data-video" >"$work/out-video" 2>&1
+status=$?
+if ! grep -q 'ad shown: rewarded' "$work/out-video" || grep -Eq '^ad (closed|rewarded|canceled|failed): rewarded' "$work/out-video"; then
+  fail "the run did not end during the rewarded video: $(grep '^ad ' "$work/out-video")"
+fi
+[ "$status" -eq 0 ] || fail "ended during the rewarded video: exit status $status"
+grep -Eq '^Ran [0-9]+ frames' "$work/out-video" || fail "ended during the rewarded video: no summary line"
 
 exit $((failures > 0))
