@@ -398,9 +398,8 @@ public:
 
     Configuration Read() {
         if (text_.size() < 8)
-            throw ConfigurationError(
-                "the property list is " + std::to_string(text_.size()) +
-                " bytes long, shorter than any the library that wrote these lists reads");
+            throw ConfigurationError("the property list is " + std::to_string(text_.size()) +
+                                     " bytes long; even an empty one takes 8");
         if (const std::size_t nul = text_.find('\0'); nul != std::string_view::npos)
             Fail(nul, "U+0000 is not allowed in an XML property list");
         const Tag root = RootTag();
@@ -456,9 +455,10 @@ private:
     // What stands at `at`, for an error: the end of the bytes, a tag, or the first characters of text.
     std::string Found(std::size_t at) const {
         if (at >= text_.size()) return "the end of the bytes";
-        if (text_[at] == '<') {
-            const std::size_t end = text_.find_first_of(" \t\r\n>", at);
-            return std::string(text_.substr(at, end == npos ? 20 : std::min<std::size_t>(end - at + 1, 40)));
+        if (text_[at] == '<') {  // the tag's name, with its '>' when nothing stands between
+            std::size_t end = std::min(text_.find_first_of(" \t\r\n>", at), at + 40);
+            if (CharAt(end) == '>') ++end;
+            return std::string(text_.substr(at, end - at));
         }
         std::string_view rest = text_.substr(at, 20);
         rest = rest.substr(0, rest.find_first_of("\r\n<"));

@@ -49,10 +49,11 @@ std::optional<double> ParseReal(std::string_view text);
 // an empty configuration. Throws ConfigurationError when the bytes are not a property list or nest
 // arrays and dictionaries deeper than 64 levels; for a binary list also when a dictionary key holds
 // U+0000, a date lies outside the years 1 to 9999 or its objects are referred to so many times over
-// that the values would expand past 64 MiB; for an XML list also when it holds U+0000 or a date that
-// is not YYYY-MM-DDTHH:MM:SSZ. The error names the object and its byte offset in a binary list, the
-// line and column (counted in bytes) and what was expected there in an XML list. Cost: one pass over
-// the bytes, with one allocation for each key and value text that is too long to be stored inline.
+// that the values would expand past 64 MiB; for an XML list also when it is shorter than 8 bytes,
+// holds U+0000 or a date that is not YYYY-MM-DDTHH:MM:SSZ. The error names the object and its byte
+// offset in a binary list, the line and column (counted in bytes) and what was expected there in an
+// XML list. Cost: one pass over the bytes, with one allocation for each key and value text that is
+// too long to be stored inline. Any thread.
 Configuration ParseConfiguration(std::string_view bytes);
 
 }  // namespace ZK

@@ -233,6 +233,8 @@ private:
                                                       "&#xD800;",
                                                       "&#1114111;",
                                                       "&#x10FFFF;",
+                                                      "&#0000065;",  // the longest a reference may be
+                                                      "&#x000041;",
                                                       "<![CDATA[<a&b>]]>",
                                                       "<![CDATA[]]>",
                                                       "<!-- c -->",
