@@ -685,11 +685,10 @@ private:
                 return;
             }
             const std::size_t semicolon = run.find(';', amp);
-            if (semicolon == npos)
-                Fail(at + amp,
-                     "expected an entity (&amp; &lt; &gt; &quot; &apos;) or a character reference "
-                     "(&#N; &#xN;), found " +
-                         Found(at + amp));
+            constexpr std::string_view kExpected =
+                "expected an entity (&amp; &lt; &gt; &quot; &apos;) or a character reference (&#N; &#xN;), "
+                "found ";
+            if (semicolon == npos) Fail(at + amp, std::string(kExpected) + Found(at + amp));
             const std::string_view name = run.substr(amp + 1, semicolon - amp - 1);
             i = semicolon + 1;
             if (name.starts_with('#')) {
@@ -708,10 +707,7 @@ private:
                 std::find_if(std::begin(kEntities), std::end(kEntities),
                              [&](const auto& known) { return name.starts_with(known.first); });
             if (entity == std::end(kEntities))
-                Fail(at + amp,
-                     "expected an entity (&amp; &lt; &gt; &quot; &apos;) or a character reference "
-                     "(&#N; &#xN;), found &" +
-                         std::string(name) + ";");
+                Fail(at + amp, std::string(kExpected) + "&" + std::string(name) + ";");
             out += entity->second;
         }
     }

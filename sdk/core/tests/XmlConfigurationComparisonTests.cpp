@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonText.h"
 #include "sdk/core/Configuration.h"
 
 namespace ZK {
@@ -484,6 +486,13 @@ TEST(SdkXmlConfiguration, ReadsWhatTheLibraryReadsOnGeneratedAndMutatedLists) {
         }
     }
     EXPECT_GT(read, 1000) << "the mutations should leave many lists readable";
+}
+
+TEST(SdkXmlConfiguration, ReadsTheShippedListAsTheLibraryReadsIt) {
+    const std::string bytes = Tessel::ReadTextFile(std::filesystem::path(TOSSLINE_CONTENT_DIR) /
+                                                   "Resources/Android/AndroidConfiguration.plist");
+    EXPECT_GT(ParseConfiguration(bytes).size(), 10u);
+    EXPECT_TRUE(SameReading(bytes));
 }
 
 // What the library writes, which is what the shipped lists look like.
