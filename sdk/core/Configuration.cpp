@@ -941,15 +941,14 @@ std::string DateText(std::int64_t seconds, std::int32_t microseconds) {
     const std::time_t unixSeconds = static_cast<std::time_t>(kPlistEpochUnixSeconds + seconds);
     std::tm utc{};
     gmtime_r(&unixSeconds, &utc);
-    char buffer[40];
-    std::size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::string text(buffer, length);
-    if (microseconds != 0) {
-        char fraction[16];
-        std::snprintf(fraction, sizeof fraction, ".%06d", static_cast<int>(std::abs(microseconds)));
-        text += fraction;
-    }
-    return text + "Z";
+    // Four digits of year also before the year 1000, which strftime's %Y writes shorter.
+    char text[48];
+    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", utc.tm_year + 1900,
+                               utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    if (microseconds != 0)
+        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), ".%06d",
+                                static_cast<int>(std::abs(microseconds)));
+    return std::string(text, static_cast<std::size_t>(length)) + "Z";
 }
 
 std::string BooleanText(bool value) {

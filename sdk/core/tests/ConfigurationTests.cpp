@@ -266,6 +266,7 @@ TEST(SdkConfiguration, BinaryObjectsOfEveryEncodingReadAsTheirTextForms) {
         {"4-byte real", std::string("\x22\x3F\x00\x00\x00", 5), "0.5"},
         {"identifier", "\x81\x01\x02", "258"},
         {"date before 2001 with a fraction", "\x33" + DoubleBytes(-1.5), "2000-12-31T23:59:58.500000Z"},
+        {"date in the year 1", "\x33" + DoubleBytes(-63113904000.0), "0001-01-01T00:00:00Z"},
         {"set", std::string("\xC1\x00\x00\x00\x00", 5), R"(["v"])"},  // holds object 0, the key
     };
     for (const auto& c : cases) {
@@ -362,6 +363,7 @@ TEST(SdkConfiguration, XmlFormsReadAsTheirTextForms) {
         {"date in full", "<date>2024-05-01T12:30:00Z</date>", "2024-05-01T12:30:00Z"},
         {"date before 1933", "<date>1900-01-01T00:00:00Z</date>", "1900-01-01T00:00:00Z"},
         {"date after 2068", "<date>2100-02-28T23:59:59Z</date>", "2100-02-28T23:59:59Z"},
+        {"date before the year 1000", "<date>0999-12-31T23:59:59Z</date>", "0999-12-31T23:59:59Z"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
