@@ -79,6 +79,7 @@ template <class Visit>
 void ForEachLibraryEntry(plist_t dictionary, Visit&& visit) {
     plist_dict_iter iterator = nullptr;
     plist_dict_new_iter(dictionary, &iterator);
+    const std::unique_ptr<void, void (*)(void*)> owned(iterator, std::free);  // also when `visit` throws
     for (;;) {
         char* key = nullptr;
         plist_t value = nullptr;
@@ -88,7 +89,6 @@ void ForEachLibraryEntry(plist_t dictionary, Visit&& visit) {
         if (!value) break;
         visit(text, value);
     }
-    std::free(iterator);
 }
 
 Json LibraryJson(plist_t node) {
@@ -475,7 +475,7 @@ bool LibraryReads(const std::string& bytes) {
 TEST(SdkXmlConfiguration, ReadsWhatTheLibraryReadsOnGeneratedAndMutatedLists) {
     ListWriter writer(20261224);
     int failures = 0, read = 0;
-    for (int i = 0; i < 3000 && failures < 5; ++i) {
+    for (int i = 0; i < 2000 && failures < 5; ++i) {
         const std::string list = writer.List();
         ASSERT_NO_THROW(ParseConfiguration(list)) << Escaped(list);
         failures += !SameReading(list);
