@@ -27,9 +27,10 @@ seed() {
   local dir=$corpora/$1
   mkdir -p "$dir"
   case $1 in
-    # The shipped list, the same list in binary form (fuzz/seeds/AndroidConfiguration.bplist) and a
-    # binary list holding every object encoding the reader knows (fuzz/seeds/EveryEncoding.bplist).
-    PropertyListFuzzer) cp content/Resources/Android/*.plist fuzz/seeds/*.bplist "$dir/" ;;
+    # The shipped list, the same list in binary form (fuzz/seeds/AndroidConfiguration.bplist), a
+    # binary list holding every object encoding the reader knows (fuzz/seeds/EveryEncoding.bplist)
+    # and an XML list holding every construct the XML reader knows (fuzz/seeds/EveryConstruct.plist).
+    PropertyListFuzzer) cp content/Resources/Android/*.plist fuzz/seeds/*.bplist fuzz/seeds/*.plist "$dir/" ;;
     # The shipped nodes, and one with a number past its field's range in every numeric field.
     ConfigTreeFuzzer) cp content/config/*.json fuzz/seeds/ConfigNumberEdges.json "$dir/" ;;
     DeviceProfileFuzzer) cp content/device-profile.json "$dir/" ;;
@@ -52,10 +53,12 @@ seed() {
   esac
 }
 
-# Tokens that take the JSON harnesses past the parser quickly: structure, literals, edge numbers.
+# Tokens that take the JSON harnesses past the parser quickly (structure, literals, edge numbers),
+# and the property-list harness through the XML reader's markup.
 dictionary() {
   case $1 in
     ConfigTreeFuzzer | DeviceProfileFuzzer) echo "-dict=fuzz/json.dict" ;;
+    PropertyListFuzzer) echo "-dict=fuzz/plist.dict" ;;
   esac
 }
 

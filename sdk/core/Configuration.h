@@ -40,16 +40,20 @@ std::string BooleanText(bool value);
 std::string IntegerText(std::int64_t value);
 std::string IntegerText(std::uint64_t value);
 std::string RealText(double value);
+std::string DateText(std::int64_t secondsFrom2001, std::int32_t microseconds);  // both of the same sign
+std::string DataText(std::string_view bytes);
 // A whole text in RealText's form (a "." decimal point whatever the culture); nothing otherwise.
 std::optional<double> ParseReal(std::string_view text);
 
 // Parses `bytes` as a property list in either published form. A root that is not a dictionary gives
-// an empty configuration. Throws ConfigurationError when the bytes are not a property list, nest
-// arrays and dictionaries deeper than 64 levels, or hold a dictionary key with U+0000; for a binary
-// list also when it holds a date outside the years 1 to 9999 or refers to its objects so many times
-// over that the values would expand past 64 MiB. A binary list's error names the object and its
-// byte offset. Cost: a binary list is read in one pass over its objects, with one allocation for
-// each key and value text that is too long to be stored inline.
+// an empty configuration. Throws ConfigurationError when the bytes are not a property list or nest
+// arrays and dictionaries deeper than 64 levels; for a binary list also when a dictionary key holds
+// U+0000, a date lies outside the years 1 to 9999 or its objects are referred to so many times over
+// that the values would expand past 64 MiB; for an XML list also when it is shorter than 8 bytes,
+// holds U+0000 or a date that is not YYYY-MM-DDTHH:MM:SSZ. The error names the object and its byte
+// offset in a binary list, the line and column (counted in bytes) and what was expected there in an
+// XML list. Cost: one pass over the bytes, with one allocation for each key and value text that is
+// too long to be stored inline. Any thread.
 Configuration ParseConfiguration(std::string_view bytes);
 
 }  // namespace ZK

@@ -266,6 +266,7 @@ TEST(SdkConfiguration, BinaryObjectsOfEveryEncodingReadAsTheirTextForms) {
         {"4-byte real", std::string("\x22\x3F\x00\x00\x00", 5), "0.5"},
         {"identifier", "\x81\x01\x02", "258"},
         {"date before 2001 with a fraction", "\x33" + DoubleBytes(-1.5), "2000-12-31T23:59:58.500000Z"},
+        {"date in the year 1", "\x33" + DoubleBytes(-63113904000.0), "0001-01-01T00:00:00Z"},
         {"set", std::string("\xC1\x00\x00\x00\x00", 5), R"(["v"])"},  // holds object 0, the key
     };
     for (const auto& c : cases) {
@@ -321,6 +322,140 @@ TEST(SdkConfiguration, ListsWhoseArraysReferToEachOtherManyTimesOverAreRefused) 
     for (int level = 1; level < 40; ++level) inner = plist.Array({inner, inner});
     const std::string bytes = plist.Bytes(plist.Dict({{plist.String("wide"), inner}}));
     ExpectRefused(bytes, "the values expand past 64 MiB");
+}
+
+// An XML list of one entry "v" whose value element is `value`.
+std::string XmlWithValue(std::string_view value) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>v</key>\n\t" +
+           std::string(value) + "\n</dict>\n</plist>\n";
+}
+
+TEST(SdkConfiguration, XmlFormsReadAsTheirTextForms) {
+    const struct {
+        const char* name;
+        std::string value;
+        std::string text;
+    } cases[] = {
+        {"entities and character references", "<string>&lt;a&amp;b&gt; &quot;&apos; &#65;&#x1F600;</string>",
+         "<a&b> \"' A\xF0\x9F\x98\x80"},
+        {"a '&' that ends the text", "<string>fish &</string>", "fish &"},
+        {"CDATA as it stands, comments left out", "<string>a<![CDATA[<&>]]>b<!-- note -->c</string>",
+         "a<&>bc"},
+        {"whitespace and line ends kept", "<string> two\r\n lines </string>", " two\r\n lines "},
+        {"attributes and whitespace in tags", "<string id=\"a>b\" >x</string >", "x"},
+        {"empty string", "<string/>", ""},
+        {"a key where a value stands", "<key>k</key>", "k"},
+        {"hexadecimal integer", "<integer>0x1F</integer>", "31"},
+        {"octal integer", "<integer>010</integer>", "8"},
+        {"integer with a sign and spaces", "<integer> -42 </integer>", "-42"},
+        {"integer past 64 bits", "<integer>99999999999999999999</integer>", "-1"},
+        {"integer that is no number", "<integer>abc</integer>", "0"},
+        {"empty integer", "<integer/>", "0"},
+        {"real with text after it", "<real>2.5abc</real>", "2.5"},
+        {"hexadecimal real", "<real>0x1p3</real>", "8"},
+        {"real past a double", "<real>1e400</real>", "inf"},
+        {"true with text inside", "<true>yes</true>", "True"},
+        {"base64 across lines", "<data>AAEC\n\t/w==</data>", "AAEC/w=="},
+        {"base64 with stray characters and an incomplete group", "<data>QU!JD R</data>", "QUJD"},
+        {"nested values as JSON",
+         "<array><dict><key>a</key><true/></dict><real>0.5</real><data>AA==</data></array>",
+         R"([{"a":true},0.5,"AA=="])"},
+        {"date in full", "<date>2024-05-01T12:30:00Z</date>", "2024-05-01T12:30:00Z"},
+        {"date before 1933", "<date>1900-01-01T00:00:00Z</date>", "1900-01-01T00:00:00Z"},
+        {"date after 2068", "<date>2100-02-28T23:59:59Z</date>", "2100-02-28T23:59:59Z"},
+        {"date before the year 1000", "<date>0999-12-31T23:59:59Z</date>", "0999-12-31T23:59:59Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseConfiguration(XmlWithValue(c.value)).at("v"), c.text);
+    }
+}
+
+TEST(SdkConfiguration, XmlStructureReadsAsTheWriterMeantIt) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        Configuration expected;
+    } cases[] = {
+        {"no declaration, no <plist>", "<dict><key>a</key><string>1</string></dict>", {{"a", "1"}}},
+        {"DOCTYPE with an internal subset, comments and instructions",
+         "<!-- x --><!DOCTYPE plist [ <!ENTITY e \"]>\"> ]><?app x=\"?>\"?><plist><!-- y --><dict>"
+         "<?pi?><key>a</key><!-- z --><string>1</string></dict></plist>",
+         {{"a", "1"}}},
+        {"a duplicate key keeps its last value",
+         "<plist><dict><key>a</key><string>1</string><key>a</key><string>2</string></dict></plist>",
+         {{"a", "2"}}},
+        {"a key without a value is left out",
+         "<plist><dict><key>a</key><string>1</string><key>b</key></dict></plist>",
+         {{"a", "1"}}},
+        {"what follows the root is not read",
+         "<plist><dict><key>a</key><string>1</string></dict></plist><junk",
+         {{"a", "1"}}},
+        {"an empty list", "<plist version=\"1.0\">\n<dict/>\n</plist>\n", {}},
+        {"an empty <dict/> at the root holds the entries after it",
+         "<plist><dict/><key>a</key><string>1</string></plist>",
+         {{"a", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseConfiguration(c.bytes), c.expected);
+    }
+}
+
+TEST(SdkConfiguration, XmlErrorsNameTheLineAndColumnAndWhatWasExpected) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    } cases[] = {
+        {"mismatched end tag", "<plist>\n<dict>\n  <key>a</key>\n  <string>b</key>\n</dict>\n</plist>",
+         "line 4, column 12 of the XML property list: expected </string> closing the <string> of line 4, "
+         "found </key>"},
+        {"a value where a key stands", "<plist>\n<dict>\n  <string>b</string>\n</dict>\n</plist>",
+         "line 3, column 3 of the XML property list: expected <key> or </dict>, found <string>"},
+        {"unknown element", XmlWithValue("<strin>b</strin>"),
+         "line 5, column 2 of the XML property list: expected a value element (dict, array, key, string, "
+         "integer, real, true, false, date, data), found <strin>"},
+        {"unknown entity", XmlWithValue("<string>fish &chips;</string>"),
+         "line 5, column 15 of the XML property list: expected an entity (&amp; &lt; &gt; &quot; &apos;) or "
+         "a "
+         "character reference (&#N; &#xN;), found &chips;"},
+        {"character reference outside Unicode", XmlWithValue("<string>&#x110000;</string>"),
+         "the character reference &#x110000; is not a number naming a Unicode character other than U+0000"},
+        {"character reference to U+0000", XmlWithValue("<key>&#0;</key>"), "other than U+0000"},
+        {"U+0000 in the bytes", XmlWithValue(std::string("<string>a\0b</string>", 20)),
+         "line 5, column 11 of the XML property list: U+0000 is not allowed"},
+        {"the bytes end inside a value", "<plist><dict><key>a</key><string>b",
+         "line 1, column 26 of the XML property list: <string> is not closed: the bytes end first"},
+        {"a comment that is not closed", "<plist><!-- <dict/></plist>",
+         "line 1, column 8 of the XML property list: the comment is not closed (no '-->')"},
+        {"an unterminated tag", "<plist><dict><key\n",
+         "line 1, column 14 of the XML property list: the tag <key is not closed (no '>')"},
+        {"text where an element stands", "not a property list",
+         "line 1, column 1 of the XML property list: expected <plist> or a value element, found 'not a "
+         "property list'"},
+        {"<plist> with no value", "<plist></plist>", "expected <plist> or a value element, found </plist>"},
+        {"shorter than any list", "<dict/>", "the property list is 7 bytes long; even an empty one takes 8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(c.bytes, c.problem);
+    }
+}
+
+// Dates are read in full or refused, never taken from whatever part of them parses.
+TEST(SdkConfiguration, XmlDatesThatAreNotInFullFormAreRefused) {
+    for (const char* date :
+         {"2024-05-01", "2024-05-01T12:30:00", "2024-05-01T12:30:00.5Z", "2024-05-01 12:30:00Z",
+          "2024-02-30T12:30:00Z", "2023-02-29T00:00:00Z", "2024-05-01T24:00:00Z", "2024-05-01T12:60:00Z",
+          "2024-05-01T12:30:60Z", "0000-01-01T00:00:00Z", "2024-5-1T1:2:3Z", "garbage", ""}) {
+        SCOPED_TRACE(date);
+        ExpectRefused(XmlWithValue("<date>" + std::string(date) + "</date>"),
+                      "line 5, column 2 of the XML property list: expected a date of the form "
+                      "YYYY-MM-DDTHH:MM:SSZ (years 1 to 9999), found '");
+    }
+    EXPECT_EQ(ParseConfiguration(XmlWithValue("<date>2024-02-29T00:00:00Z</date>")).at("v"),
+              "2024-02-29T00:00:00Z");
 }
 
 class SdkLoadConfiguration : public Testing::SdkTest {};
