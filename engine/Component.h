@@ -71,17 +71,23 @@ public:
 
     // The per-frame hooks; the engine calls only those a component's class overrides.
     enum FrameHook : std::uint8_t { kFixedUpdate, kUpdate, kLateUpdate, kFrameHookCount };
+    // One hook of one class, called without a look-up in the component's virtual table.
+    using FrameCall = void (*)(Component*);
+    using FrameCalls = std::array<FrameCall, kFrameHookCount>;  // null where the class has no override
+    // The calls for components whose own class is T (AddComponent builds a T, nothing derived).
     template <class T>
-    static constexpr std::uint8_t FrameHooksOf() {
-        std::uint8_t hooks = 0;
-        // &T::Update names Component's own member unless T (or a base between) overrides it.
+    static constexpr FrameCalls kFrameCallsOf = [] {
+        FrameCalls calls{};
+        // &T::Update names Component's own member unless T (or a base between) overrides it. The
+        // qualified call goes straight to the override T sees, which is the final one for a T.
         if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
-            hooks |= 1u << kFixedUpdate;
-        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= 1u << kUpdate;
+            calls[kFixedUpdate] = [](Component* c) { static_cast<T*>(c)->T::FixedUpdate(); };
+        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>)
+            calls[kUpdate] = [](Component* c) { static_cast<T*>(c)->T::Update(); };
         if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
-            hooks |= 1u << kLateUpdate;
-        return hooks;
-    }
+            calls[kLateUpdate] = [](Component* c) { static_cast<T*>(c)->T::LateUpdate(); };
+        return calls;
+    }();
 
 protected:
     Component() = default;
@@ -92,9 +98,9 @@ private:
     friend class GameObject;
     friend class Engine;
     GameObject* gameObject_ = nullptr;
+    const FrameCalls* frameCalls_ = nullptr;  // those of its own class, set when it is attached
     bool enabled_ = true;
     bool startable_ = true;
-    std::uint8_t frameHooks_ = (1u << kFrameHookCount) - 1;
     bool awoken_ = false;
     bool onEnableCalled_ = false;  // between OnEnable and OnDisable: listed for updates
     bool started_ = false;

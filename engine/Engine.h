@@ -198,8 +198,7 @@ private:
     void DrainPosted();
     void PollInput();  // the source, then the filters in front of it
     void ForEachComponent(const std::function<void(Component&)>& visit);
-    template <class F>
-    void ForEachWithHook(Component::FrameHook hook, F&& call);
+    void RunHookPass(Component::FrameHook hook);
     void Unlist(Component& component);
     // By index: a hook may add a system (systems create themselves on first use).
     template <class F>
@@ -222,12 +221,12 @@ private:
     int buildDepth_ = 0;
     std::vector<Ref<GameObject>> heldBack_;  // objects created inside a BuildScope
 
-    // Per hook: enabled and active components overriding it, in the order they were enabled. Each
-    // entry tells whether its component has started, so that a pass reads nothing else before the
-    // call (a null component: unlisted, dropped at the end of the frame).
+    // Per hook: enabled and active components overriding it, in the order they were enabled, each
+    // with the call of its class's override once it has started (a no-op before), so that a pass
+    // reads nothing else before the call. A null component: unlisted, dropped at the end of the frame.
     struct HookEntry {
         Component* component;
-        bool started;
+        Component::FrameCall call;
     };
     std::array<std::vector<HookEntry>, Component::kFrameHookCount> hookLists_;
     bool hookListsDirty_ = false;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/Application.h"
@@ -86,6 +88,102 @@ TEST_F(LifecycleTest, ComponentsAddedDuringUpdateStartNextFrame) {
     calls.clear();
     engine.Step(0.01);
     EXPECT_EQ(calls, (std::vector<std::string>{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+// What one component does to a component updated after it, in the middle of the Update pass: what
+// the other sees in that frame and in the next.
+TEST_F(LifecycleTest, ChangesToALaterComponentDuringAPassTakeEffectInOrder) {
+    class Actor : public Component {
+    public:
+        std::function<void()> action;
+        void Update() override {
+            if (action) std::exchange(action, nullptr)();
+        }
+    };
+    enum class Before { Started, DisabledAfterStart, DisabledBeforeStart };
+    struct Case {
+        const char* what;
+        Before before;
+        std::function<void(Recorder&)> act;
+        std::vector<std::string> thisFrame, nextFrame;
+    };
+    const std::vector<Case> cases = {
+        {"disabled", Before::Started, [](Recorder& b) { b.SetEnabled(false); }, {"b.OnDisable"}, {}},
+        {"object deactivated",
+         Before::Started,
+         [](Recorder& b) { b.gameObject().SetActive(false); },
+         {"b.OnDisable"},
+         {}},
+        // Listed again at the end of each pass: this Update pass is past its count, LateUpdate not.
+        {"disabled and enabled again",
+         Before::Started,
+         [](Recorder& b) {
+             b.SetEnabled(false);
+             b.SetEnabled(true);
+         },
+         {"b.OnDisable", "b.OnEnable", "b.LateUpdate"},
+         {"b.Update", "b.LateUpdate"}},
+        {"enabled again",
+         Before::DisabledAfterStart,
+         [](Recorder& b) { b.SetEnabled(true); },
+         {"b.OnEnable", "b.LateUpdate"},
+         {"b.Update", "b.LateUpdate"}},
+        {"enabled for the first time",
+         Before::DisabledBeforeStart,
+         [](Recorder& b) { b.SetEnabled(true); },
+         {"b.OnEnable"},
+         {"b.Start", "b.Update", "b.LateUpdate"}},
+        {"destroyed",
+         Before::Started,
+         [](Recorder& b) { Destroy(b); },
+         {"b.Update", "b.LateUpdate", "b.OnDisable", "b.OnDestroy"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject& a = GameObject::Create("a");
+        Actor& actor = a.AddComponent<Actor>();
+        GameObject& bObject = GameObject::Create("b");
+        Recorder& b = bObject.AddComponent<Recorder>("b");
+        if (c.before == Before::DisabledBeforeStart) b.SetEnabled(false);
+        engine.Step(0.01);
+        if (c.before == Before::DisabledAfterStart) b.SetEnabled(false);
+        calls.clear();
+
+        actor.action = [&] { c.act(b); };
+        engine.Step(0.01);
+        EXPECT_EQ(calls, c.thisFrame);
+        calls.clear();
+        engine.Step(0.01);
+        EXPECT_EQ(calls, c.nextFrame);
+
+        Destroy(a);
+        Destroy(bObject);
+        engine.Step(0.01);
+        calls.clear();
+    }
+}
+
+// The engine calls a frame hook without a look-up in the component's table: each component must
+// still get the override of its own class.
+TEST_F(LifecycleTest, EachComponentGetsTheOverridesOfItsOwnClass) {
+    class Base : public Component {
+    public:
+        void Update() override { calls.push_back("Base.Update"); }
+    };
+    class Inherits : public Base {};
+    class Overrides final : public Base {
+    public:
+        void Update() override { calls.push_back("Overrides.Update"); }
+        void LateUpdate() override { calls.push_back("Overrides.LateUpdate"); }
+    };
+    GameObject& object = GameObject::Create("o");
+    object.AddComponent<Base>();
+    object.AddComponent<Inherits>();
+    object.AddComponent<Overrides>();
+    engine.Step(0.01);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Base.Update", "Base.Update", "Overrides.Update",
+                                               "Overrides.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectsAwakeOnFirstActivationAndChildrenFollowParents) {
