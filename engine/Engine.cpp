@@ -219,8 +219,10 @@ void Engine::MoveToPersistentScene(GameObject& object) {
 // Lifecycle
 
 namespace {
-// The call in a hook list entry of a component that has not started yet or was unlisted.
-void SkipFrameCall(Component*) {}
+// The run in a hook list entry of a component that has not started yet or was unlisted.
+std::size_t Skip(const Component::FrameEntry*, std::size_t from, std::size_t) {
+    return from + 1;
+}
 }  // namespace
 
 void Engine::OnAttached(Component& component) {
@@ -241,10 +243,16 @@ void Engine::Activate(Component& c) {
     if (!c.enabled_ || c.onEnableCalled_ || !c.gameObject().activeInHierarchy()) return;
     c.onEnableCalled_ = true;
     for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
-        const Component::FrameCall call = (*c.frameCalls_)[hook];
-        if (!call) continue;
+        const Component::FrameRun run = (*c.frameRuns_)[hook];
+        if (!run) continue;
+        const Component::FrameEntry entry{&c, c.started_ ? run : Skip};
         c.hookSlots_[hook] = hookLists_[hook].size();
-        hookLists_[hook].push_back({&c, c.started_ ? call : SkipFrameCall});
+        if (hook == passHook_) {
+            c.hookSlots_[hook] += joining_.size();
+            joining_.push_back(entry);
+        } else {
+            hookLists_[hook].push_back(entry);
+        }
     }
     if (c.startable_ && !c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
@@ -300,8 +308,8 @@ void Engine::Unlist(Component& c) {
     if (!c.onEnableCalled_) return;
     c.onEnableCalled_ = false;
     for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
-        if (!(*c.frameCalls_)[hook]) continue;
-        hookLists_[hook][c.hookSlots_[hook]] = {nullptr, SkipFrameCall};
+        if (!(*c.frameRuns_)[hook]) continue;
+        ListedEntry(hook, c.hookSlots_[hook]) = {nullptr, Skip};
         hookListsDirty_ = true;
     }
 }
@@ -377,8 +385,8 @@ void Engine::RunStarts() {
             if (c->started_ || !c->onEnableCalled_) continue;  // re-queued when enabled again
             c->started_ = true;
             for (int hook = 0; hook < Component::kFrameHookCount; ++hook)
-                if (const Component::FrameCall call = (*c->frameCalls_)[hook])
-                    hookLists_[hook][c->hookSlots_[hook]].call = call;
+                if (const Component::FrameRun run = (*c->frameRuns_)[hook])
+                    ListedEntry(hook, c->hookSlots_[hook]).run = run;
             RunGuarded(*c, "Start", [](Component& started) { started.Start(); });
         }
     }
@@ -388,20 +396,24 @@ namespace {
 constexpr const char* kHookNames[Component::kFrameHookCount] = {"FixedUpdate", "Update", "LateUpdate"};
 }
 
+void Component::LogEscapedFrameCall(Component& component, FrameHook hook) {
+    LogEscapedCallback(component, kHookNames[hook]);
+}
+
 void Engine::RunHookPass(Component::FrameHook hook) {
     auto& list = hookLists_[hook];
+    const Component::FrameEntry* entries = list.data();
     const std::size_t count = list.size();  // those enabled meanwhile wait for the next frame
-    // The pass reads only the list: each call goes straight to the override of the component's
-    // class, and skipped entries call a no-op, so the loop does not branch on them.
-    for (std::size_t i = 0; i < count; ++i) {
-        const HookEntry entry = list[i];
-        // RunGuarded written out, so that the loop keeps no callback name for its handler.
-        try {
-            entry.call(entry.component);
-        } catch (...) {
-            LogEscapedCallback(*entry.component, kHookNames[hook]);
-        }
-    }
+    passHook_ = hook;
+    for (std::size_t i = 0; i < count;) i = entries[i].run(entries, i, count);  // a row of one class each
+    passHook_ = kNoPass;
+    list.insert(list.end(), joining_.begin(), joining_.end());
+    joining_.clear();
+}
+
+Component::FrameEntry& Engine::ListedEntry(int hook, std::size_t slot) {
+    auto& list = hookLists_[hook];
+    return slot < list.size() ? list[slot] : joining_[slot - list.size()];
 }
 
 void Engine::ForEachComponent(const std::function<void(Component&)>& visit) {
@@ -604,7 +616,8 @@ void Engine::Step(double realDelta) {
     if (hookListsDirty_) {
         for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
             auto& list = hookLists_[hook];
-            std::erase_if(list, [](const HookEntry& entry) { return entry.component == nullptr; });
+            std::erase_if(list,
+                          [](const Component::FrameEntry& entry) { return entry.component == nullptr; });
             for (std::size_t i = 0; i < list.size(); ++i) list[i].component->hookSlots_[hook] = i;
         }
         hookListsDirty_ = false;
