@@ -133,6 +133,14 @@ TEST_F(LifecycleTest, ChangesToALaterComponentDuringAPassTakeEffectInOrder) {
          [](Recorder& b) { b.SetEnabled(true); },
          {"b.OnEnable", "b.LateUpdate"},
          {"b.Update", "b.LateUpdate"}},
+        {"enabled and disabled again",
+         Before::DisabledAfterStart,
+         [](Recorder& b) {
+             b.SetEnabled(true);
+             b.SetEnabled(false);
+         },
+         {"b.OnEnable", "b.OnDisable"},
+         {}},
         {"enabled for the first time",
          Before::DisabledBeforeStart,
          [](Recorder& b) { b.SetEnabled(true); },
