@@ -71,17 +71,19 @@ public:
 
     // The per-frame hooks; the engine calls only those a component's class overrides.
     enum FrameHook : std::uint8_t { kFixedUpdate, kUpdate, kLateUpdate, kFrameHookCount };
-    template <class T>
-    static constexpr std::uint8_t FrameHooksOf() {
-        std::uint8_t hooks = 0;
-        // &T::Update names Component's own member unless T (or a base between) overrides it.
-        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
-            hooks |= 1u << kFixedUpdate;
-        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= 1u << kUpdate;
-        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
-            hooks |= 1u << kLateUpdate;
-        return hooks;
-    }
+    // A pass over one hook calls its components in runs: each run is a row of components of one
+    // class, called straight at that class's override (no look-up in each component's table, and
+    // a small override inlined into the run). An entry of the engine's hook list names its run.
+    struct FrameEntry;
+    // Calls the hook of entries[from]'s component and of those after it while their entries name
+    // this run, and answers the index where it stopped (at most `to`). The entries may change
+    // under the calls (components disabled or destroyed), but their storage may not move.
+    using FrameRun = std::size_t (*)(const FrameEntry* entries, std::size_t from, std::size_t to);
+    struct FrameEntry {
+        Component* component;
+        FrameRun run;
+    };
+    using FrameRuns = std::array<FrameRun, kFrameHookCount>;  // null where the class has no override
 
 protected:
     Component() = default;
@@ -91,10 +93,47 @@ protected:
 private:
     friend class GameObject;
     friend class Engine;
+    template <class T, FrameHook kHook>
+    static std::size_t RunOf(const FrameEntry* entries, std::size_t from, std::size_t to) {
+        // entries[from] is called whatever the test below finds: should the toolchain fold runs of
+        // identical code into one, a run still moves on.
+        std::size_t i = from;
+        do {
+            T* component = static_cast<T*>(entries[i].component);
+            // A qualified call goes straight to the override T sees, the final one for a T.
+            try {
+                if constexpr (kHook == kFixedUpdate)
+                    component->T::FixedUpdate();
+                else if constexpr (kHook == kUpdate)
+                    component->T::Update();
+                else
+                    component->T::LateUpdate();
+            } catch (...) {
+                LogEscapedFrameCall(*component, kHook);
+            }
+        } while (++i < to && entries[i].run == &RunOf<T, kHook>);
+        return i;
+    }
+    // Logs the exception being handled, escaped from `hook` of `component`; the frame goes on.
+    static void LogEscapedFrameCall(Component& component, FrameHook hook);
+    // The runs for components whose own class is T (AddComponent builds a T, nothing derived).
+    template <class T>
+    static constexpr FrameRuns kFrameRunsOf = [] {
+        FrameRuns runs{};
+        // &T::Update names Component's own member unless T (or a base between) overrides it.
+        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+            runs[kFixedUpdate] = &RunOf<T, kFixedUpdate>;
+        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>)
+            runs[kUpdate] = &RunOf<T, kUpdate>;
+        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+            runs[kLateUpdate] = &RunOf<T, kLateUpdate>;
+        return runs;
+    }();
+
     GameObject* gameObject_ = nullptr;
+    const FrameRuns* frameRuns_ = nullptr;  // those of its own class, set when it is attached
     bool enabled_ = true;
     bool startable_ = true;
-    std::uint8_t frameHooks_ = (1u << kFrameHookCount) - 1;
     bool awoken_ = false;
     bool onEnableCalled_ = false;  // between OnEnable and OnDisable: listed for updates
     bool started_ = false;

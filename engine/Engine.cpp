@@ -76,16 +76,20 @@ void LogEscaped(std::exception_ptr error, const std::string& where, const Object
         Debug::LogError("Unhandled exception in " + where, context);
     }
 }
-// Runs one of a component's frame-loop callbacks. An exception escaping it is logged with the
-// component and the frame goes on: one faulty component neither stops the game nor loses what is
-// not saved yet.
+// For the handler of an exception escaping one of a component's frame-loop callbacks: it is logged
+// with the component and the frame goes on, so one faulty component neither stops the game nor
+// loses what is not saved yet.
+void LogEscapedCallback(Component& component, const char* callback) {
+    LogEscaped(std::current_exception(),
+               std::string(callback) + " of '" + component.gameObject().name() + "'", &component);
+}
+// Runs one of a component's frame-loop callbacks, guarded as above.
 template <class F>
 void RunGuarded(Component& component, const char* callback, F&& call) {
     try {
         call(component);
     } catch (...) {
-        LogEscaped(std::current_exception(),
-                   std::string(callback) + " of '" + component.gameObject().name() + "'", &component);
+        LogEscapedCallback(component, callback);
     }
 }
 }  // namespace
@@ -214,6 +218,13 @@ void Engine::MoveToPersistentScene(GameObject& object) {
 // ---------------------------------------------------------------------------------------------
 // Lifecycle
 
+namespace {
+// The run in a hook list entry of a component that has not started yet or was unlisted.
+std::size_t Skip(const Component::FrameEntry*, std::size_t from, std::size_t) {
+    return from + 1;
+}
+}  // namespace
+
 void Engine::OnAttached(Component& component) {
     GameObject& object = component.gameObject();
     if (buildDepth_ > 0) {
@@ -232,9 +243,16 @@ void Engine::Activate(Component& c) {
     if (!c.enabled_ || c.onEnableCalled_ || !c.gameObject().activeInHierarchy()) return;
     c.onEnableCalled_ = true;
     for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
-        if (!(c.frameHooks_ & (1u << hook))) continue;
+        const Component::FrameRun run = (*c.frameRuns_)[hook];
+        if (!run) continue;
+        const Component::FrameEntry entry{&c, c.started_ ? run : Skip};
         c.hookSlots_[hook] = hookLists_[hook].size();
-        hookLists_[hook].push_back({&c, c.started_});
+        if (hook == passHook_) {
+            c.hookSlots_[hook] += joining_.size();
+            joining_.push_back(entry);
+        } else {
+            hookLists_[hook].push_back(entry);
+        }
     }
     if (c.startable_ && !c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
@@ -290,8 +308,8 @@ void Engine::Unlist(Component& c) {
     if (!c.onEnableCalled_) return;
     c.onEnableCalled_ = false;
     for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
-        if (!(c.frameHooks_ & (1u << hook))) continue;
-        hookLists_[hook][c.hookSlots_[hook]] = {nullptr, false};
+        if (!(*c.frameRuns_)[hook]) continue;
+        ListedEntry(hook, c.hookSlots_[hook]) = {nullptr, Skip};
         hookListsDirty_ = true;
     }
 }
@@ -367,7 +385,8 @@ void Engine::RunStarts() {
             if (c->started_ || !c->onEnableCalled_) continue;  // re-queued when enabled again
             c->started_ = true;
             for (int hook = 0; hook < Component::kFrameHookCount; ++hook)
-                if (c->frameHooks_ & (1u << hook)) hookLists_[hook][c->hookSlots_[hook]].started = true;
+                if (const Component::FrameRun run = (*c->frameRuns_)[hook])
+                    ListedEntry(hook, c->hookSlots_[hook]).run = run;
             RunGuarded(*c, "Start", [](Component& started) { started.Start(); });
         }
     }
@@ -377,17 +396,24 @@ namespace {
 constexpr const char* kHookNames[Component::kFrameHookCount] = {"FixedUpdate", "Update", "LateUpdate"};
 }
 
-template <class F>
-void Engine::ForEachWithHook(Component::FrameHook hook, F&& call) {
+void Component::LogEscapedFrameCall(Component& component, FrameHook hook) {
+    LogEscapedCallback(component, kHookNames[hook]);
+}
+
+void Engine::RunHookPass(Component::FrameHook hook) {
     auto& list = hookLists_[hook];
+    const Component::FrameEntry* entries = list.data();
     const std::size_t count = list.size();  // those enabled meanwhile wait for the next frame
-    // Components lie apart in memory: reading one a few calls ahead hides the wait for it.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) __builtin_prefetch(list[i + kAhead].component);
-        const HookEntry entry = list[i];
-        if (entry.started) RunGuarded(*entry.component, kHookNames[hook], call);
-    }
+    passHook_ = hook;
+    for (std::size_t i = 0; i < count;) i = entries[i].run(entries, i, count);  // a row of one class each
+    passHook_ = kNoPass;
+    list.insert(list.end(), joining_.begin(), joining_.end());
+    joining_.clear();
+}
+
+Component::FrameEntry& Engine::ListedEntry(int hook, std::size_t slot) {
+    auto& list = hookLists_[hook];
+    return slot < list.size() ? list[slot] : joining_[slot - list.size()];
 }
 
 void Engine::ForEachComponent(const std::function<void(Component&)>& visit) {
@@ -565,16 +591,16 @@ void Engine::Step(double realDelta) {
         fixedAccumulator_ -= fixedDeltaTime_;
         fixedTime_ += fixedDeltaTime_;
         inFixedStep_ = true;
-        ForEachWithHook(Component::kFixedUpdate, [](Component& c) { c.FixedUpdate(); });
+        RunHookPass(Component::kFixedUpdate);
         ForEachSystem([&](EngineSystem& system) { system.FixedStep(fixedDeltaTime_); });
         inFixedStep_ = false;
     }
 
     RunStarts();
-    ForEachWithHook(Component::kUpdate, [](Component& c) { c.Update(); });
+    RunHookPass(Component::kUpdate);
     ForEachSystem([&](EngineSystem& system) { system.Update(); });
     ResumeRoutines();
-    ForEachWithHook(Component::kLateUpdate, [](Component& c) { c.LateUpdate(); });
+    RunHookPass(Component::kLateUpdate);
     ForEachSystem([&](EngineSystem& system) { system.LateUpdate(); });
     ForEachSystem([&](EngineSystem& system) { system.Render(); });
     ResumeEndOfFrame();
@@ -590,7 +616,8 @@ void Engine::Step(double realDelta) {
     if (hookListsDirty_) {
         for (int hook = 0; hook < Component::kFrameHookCount; ++hook) {
             auto& list = hookLists_[hook];
-            std::erase_if(list, [](const HookEntry& entry) { return entry.component == nullptr; });
+            std::erase_if(list,
+                          [](const Component::FrameEntry& entry) { return entry.component == nullptr; });
             for (std::size_t i = 0; i < list.size(); ++i) list[i].component->hookSlots_[hook] = i;
         }
         hookListsDirty_ = false;

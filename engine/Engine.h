@@ -198,9 +198,9 @@ private:
     void DrainPosted();
     void PollInput();  // the source, then the filters in front of it
     void ForEachComponent(const std::function<void(Component&)>& visit);
-    template <class F>
-    void ForEachWithHook(Component::FrameHook hook, F&& call);
+    void RunHookPass(Component::FrameHook hook);
     void Unlist(Component& component);
+    Component::FrameEntry& ListedEntry(int hook, std::size_t slot);  // in the list or joining it
     // By index: a hook may add a system (systems create themselves on first use).
     template <class F>
     void ForEachSystem(F&& call) {
@@ -222,14 +222,15 @@ private:
     int buildDepth_ = 0;
     std::vector<Ref<GameObject>> heldBack_;  // objects created inside a BuildScope
 
-    // Per hook: enabled and active components overriding it, in the order they were enabled. Each
-    // entry tells whether its component has started, so that a pass reads nothing else before the
-    // call (a null component: unlisted, dropped at the end of the frame).
-    struct HookEntry {
-        Component* component;
-        bool started;
-    };
-    std::array<std::vector<HookEntry>, Component::kFrameHookCount> hookLists_;
+    // Per hook: enabled and active components overriding it, in the order they were enabled, each
+    // with the run of its class once it has started (one that skips it before). A null component:
+    // unlisted, dropped at the end of the frame.
+    std::array<std::vector<Component::FrameEntry>, Component::kFrameHookCount> hookLists_;
+    // While a hook's pass runs, the components listed for it wait here, so that the list's storage
+    // holds still under the runs; they join the list when the pass ends.
+    static constexpr int kNoPass = -1;
+    int passHook_ = kNoPass;
+    std::vector<Component::FrameEntry> joining_;
     bool hookListsDirty_ = false;
     std::vector<Ref<Component>> startQueue_;
     std::vector<ObjectHandle> destroyQueue_;

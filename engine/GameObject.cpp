@@ -58,8 +58,9 @@ void GameObject::SetActive(bool active) {
         detail::EngineInternal::RefreshActivation(*Engine::Current(), *this);
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, const Component::FrameRuns& frameRuns) {
     component->gameObject_ = this;
+    component->frameRuns_ = &frameRuns;
     Component& ref = *component;
     components_.push_back(std::move(component));
     detail::EngineInternal::OnAttached(*Engine::Current(), ref);

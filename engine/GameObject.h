@@ -45,9 +45,8 @@ public:
     T& AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
-        component->frameHooks_ = Component::FrameHooksOf<T>();
         T& ref = *component;
-        Attach(std::move(component));
+        Attach(std::move(component), Component::kFrameRunsOf<T>);
         return ref;
     }
 
@@ -94,7 +93,7 @@ private:
     friend class Transform;
     friend class Scene;
     GameObject(std::string name, Scene& scene);
-    void Attach(std::unique_ptr<Component> component);
+    void Attach(std::unique_ptr<Component> component, const Component::FrameRuns& frameRuns);
 
     std::string name_;
     std::string tag_ = "Untagged";

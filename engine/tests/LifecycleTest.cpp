@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/Application.h"
@@ -25,13 +27,17 @@ public:
     void OnEnable() override { calls.push_back(tag_ + ".OnEnable"); }
     void Start() override { calls.push_back(tag_ + ".Start"); }
     void FixedUpdate() override { calls.push_back(tag_ + ".FixedUpdate"); }
-    void Update() override { calls.push_back(tag_ + ".Update"); }
+    void Update() override {
+        calls.push_back(tag_ + ".Update");
+        if (duringUpdate) std::exchange(duringUpdate, nullptr)();
+    }
     void LateUpdate() override { calls.push_back(tag_ + ".LateUpdate"); }
     void OnDisable() override { calls.push_back(tag_ + ".OnDisable"); }
     void OnDestroy() override { calls.push_back(tag_ + ".OnDestroy"); }
     void OnApplicationPause(bool paused) override { calls.push_back(tag_ + (paused ? ".Pause" : ".Resume")); }
     void OnApplicationQuit() override { calls.push_back(tag_ + ".Quit"); }
-    std::string peer;  // set while building, read in Awake by scene content
+    std::string peer;                    // set while building, read in Awake by scene content
+    std::function<void()> duringUpdate;  // run once, in the next Update
 private:
     std::string tag_;
 };
@@ -86,6 +92,119 @@ TEST_F(LifecycleTest, ComponentsAddedDuringUpdateStartNextFrame) {
     calls.clear();
     engine.Step(0.01);
     EXPECT_EQ(calls, (std::vector<std::string>{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+// What one component does to a component updated after it, in the middle of the Update pass: what
+// the other sees in that frame and in the next. The two are of one class (updated in one run) or
+// of two.
+TEST_F(LifecycleTest, ChangesToALaterComponentDuringAPassTakeEffectInOrder) {
+    class Actor : public Component {
+    public:
+        std::function<void()> action;
+        void Update() override {
+            if (action) std::exchange(action, nullptr)();
+        }
+    };
+    enum class Before { Started, DisabledAfterStart, DisabledBeforeStart };
+    struct Case {
+        const char* what;
+        Before before;
+        std::function<void(Recorder&)> act;
+        std::vector<std::string> thisFrame, nextFrame;
+    };
+    const std::vector<Case> cases = {
+        {"disabled", Before::Started, [](Recorder& b) { b.SetEnabled(false); }, {"b.OnDisable"}, {}},
+        {"object deactivated",
+         Before::Started,
+         [](Recorder& b) { b.gameObject().SetActive(false); },
+         {"b.OnDisable"},
+         {}},
+        // Listed again at the end of each pass: this Update pass is past its count, LateUpdate not.
+        {"disabled and enabled again",
+         Before::Started,
+         [](Recorder& b) {
+             b.SetEnabled(false);
+             b.SetEnabled(true);
+         },
+         {"b.OnDisable", "b.OnEnable", "b.LateUpdate"},
+         {"b.Update", "b.LateUpdate"}},
+        {"enabled again",
+         Before::DisabledAfterStart,
+         [](Recorder& b) { b.SetEnabled(true); },
+         {"b.OnEnable", "b.LateUpdate"},
+         {"b.Update", "b.LateUpdate"}},
+        {"enabled and disabled again",
+         Before::DisabledAfterStart,
+         [](Recorder& b) {
+             b.SetEnabled(true);
+             b.SetEnabled(false);
+         },
+         {"b.OnEnable", "b.OnDisable"},
+         {}},
+        {"enabled for the first time",
+         Before::DisabledBeforeStart,
+         [](Recorder& b) { b.SetEnabled(true); },
+         {"b.OnEnable"},
+         {"b.Start", "b.Update", "b.LateUpdate"}},
+        {"destroyed",
+         Before::Started,
+         [](Recorder& b) { Destroy(b); },
+         {"b.Update", "b.LateUpdate", "b.OnDisable", "b.OnDestroy"},
+         {}},
+    };
+    const auto seenByB = [] {
+        std::vector<std::string> seen;
+        for (const std::string& call : calls)
+            if (call.starts_with("b.")) seen.push_back(call);
+        return seen;
+    };
+    for (const bool oneClass : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (oneClass ? ", one class" : ", two classes"));
+            GameObject& a = GameObject::Create("a");
+            std::function<void()>& action =
+                oneClass ? a.AddComponent<Recorder>("a").duringUpdate : a.AddComponent<Actor>().action;
+            GameObject& bObject = GameObject::Create("b");
+            Recorder& b = bObject.AddComponent<Recorder>("b");
+            if (c.before == Before::DisabledBeforeStart) b.SetEnabled(false);
+            engine.Step(0.01);
+            if (c.before == Before::DisabledAfterStart) b.SetEnabled(false);
+            calls.clear();
+
+            action = [&] { c.act(b); };
+            engine.Step(0.01);
+            EXPECT_EQ(seenByB(), c.thisFrame);
+            calls.clear();
+            engine.Step(0.01);
+            EXPECT_EQ(seenByB(), c.nextFrame);
+
+            Destroy(a);
+            Destroy(bObject);
+            engine.Step(0.01);
+            calls.clear();
+        }
+}
+
+// The engine calls a frame hook without a look-up in the component's table: each component must
+// still get the override of its own class.
+TEST_F(LifecycleTest, EachComponentGetsTheOverridesOfItsOwnClass) {
+    class Base : public Component {
+    public:
+        void Update() override { calls.push_back("Base.Update"); }
+    };
+    class Inherits : public Base {};
+    class Overrides final : public Base {
+    public:
+        void Update() override { calls.push_back("Overrides.Update"); }
+        void LateUpdate() override { calls.push_back("Overrides.LateUpdate"); }
+    };
+    GameObject& object = GameObject::Create("o");
+    object.AddComponent<Base>();
+    object.AddComponent<Inherits>();
+    object.AddComponent<Overrides>();
+    engine.Step(0.01);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Base.Update", "Base.Update", "Overrides.Update",
+                                               "Overrides.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectsAwakeOnFirstActivationAndChildrenFollowParents) {
@@ -187,10 +306,12 @@ TEST_F(LifecycleTest, ShutdownDeliversQuitAndSavesTheStore) {
 class Faulty : public Component {
 public:
     bool inStart = false, inUpdate = false;
+    int updates = 0;
     void Start() override {
         if (inStart) throw std::runtime_error("no start");
     }
     void Update() override {
+        ++updates;
         if (inUpdate) throw std::runtime_error("no update");
     }
 };
@@ -200,6 +321,7 @@ TEST_F(LifecycleTest, AnExceptionFromAFrameCallbackIsLoggedWithItsComponentAndTh
     GameObject& faulty = GameObject::Create("faulty");
     Faulty& broken = faulty.AddComponent<Faulty>();
     broken.inStart = broken.inUpdate = true;
+    Faulty& sound = GameObject::Create("sound").AddComponent<Faulty>();  // right after, of its class
     GameObject::Create("after").AddComponent<Recorder>("after");
     calls.clear();
 
@@ -209,6 +331,8 @@ TEST_F(LifecycleTest, AnExceptionFromAFrameCallbackIsLoggedWithItsComponentAndTh
                                                "after.Update", "after.LateUpdate"}));
     EXPECT_EQ(log.Count(LogType::Error, "Unhandled exception in Start of 'faulty': no start"), 1);
     EXPECT_EQ(log.Count(LogType::Error, "Unhandled exception in Update of 'faulty': no update"), 2);
+    EXPECT_EQ(broken.updates, 2);
+    EXPECT_EQ(sound.updates, 2);
     for (const LogEntry& entry : log.Entries()) EXPECT_EQ(entry.contextName, "faulty");
 }
 
