@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -99,34 +100,42 @@ void RenderFrames(benchmark::State& state, Content content) {
     MeasureFrames(state, [&] { renderer.Render(); });
 }
 
-// The first level's aiming frame in a shown window, drawn by SDL's render driver `driver` without
-// waiting for the display's refresh. Each frame is presented and then waited for: reading a pixel
-// back cannot finish before the GPU (or the rasteriser behind OpenGL) has drawn everything queued.
-void RenderGameInWindow(benchmark::State& state, const std::string& driver) {
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // the display's video driver, not the offscreen one
-    QualitySettings::SetLevels({{"High"}}, 0);
-    Testing::TempFolder folder;
-    Engine engine(Testing::OptionsIn(folder));
-    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    std::shared_ptr<Window> window;
+// A shown window on the display (not the offscreen video driver the other cases use); null, with
+// the case skipped and the reason given, where there is no display or the window cannot be made.
+std::unique_ptr<Window> OpenOnDisplay(benchmark::State& state, const WindowOptions& options) {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    std::unique_ptr<Window> window;
     try {
-        window = std::make_shared<Window>(WindowOptions{"bench", width, height, false, driver, false});
+        window = std::make_unique<Window>(options);
     } catch (const std::exception& error) {
         state.SkipWithError(("skipped: " + std::string(error.what())).c_str());
-        return;
+        return nullptr;
     }
     const std::string_view video = SDL_GetCurrentVideoDriver();
     if (video == "offscreen" || video == "dummy") {
         state.SkipWithError(
             ("skipped: no display (SDL's video driver is " + std::string(video) + ")").c_str());
-        return;
+        return nullptr;
     }
-    if (window->width() != width || window->height() != height) {
+    if (window->width() != options.width || window->height() != options.height) {
         state.SkipWithError(("skipped: the display gave a window of " + std::to_string(window->width()) +
                              "x" + std::to_string(window->height()) + " pixels")
                                 .c_str());
-        return;
+        return nullptr;
     }
+    return window;
+}
+
+// The first level's aiming frame in a shown window, drawn by SDL's render driver `driver` without
+// waiting for the display's refresh. Each frame is presented and then waited for: reading a pixel
+// back cannot finish before the GPU (or the rasteriser behind OpenGL) has drawn everything queued.
+void RenderGameInWindow(benchmark::State& state, const std::string& driver) {
+    QualitySettings::SetLevels({{"High"}}, 0);
+    Testing::TempFolder folder;
+    Engine engine(Testing::OptionsIn(folder));
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    std::shared_ptr<Window> window = OpenOnDisplay(state, {"bench", width, height, false, driver, false});
+    if (!window) return;
     auto& renderer = engine.AddSystem<Renderer>(window);
     ShowContent(engine, Content::GameLevel);
     MeasureFrames(state, [&] {
@@ -136,7 +145,19 @@ void RenderGameInWindow(benchmark::State& state, const std::string& driver) {
         SDL_RenderReadPixels(window->renderer(), &corner, SDL_PIXELFORMAT_RGBA32, &pixel, sizeof pixel);
         benchmark::DoNotOptimize(pixel);
     });
-    state.SetLabel(window->rendererName() + " on " + std::string(video));
+    state.SetLabel(window->rendererName() + " on " + SDL_GetCurrentVideoDriver());
+}
+
+// Opening and closing the game's window on the display, its renderer chosen as the game chooses
+// it, beside asking for SDL's software renderer by name: the choice may try OpenGL first.
+void BM_OpenWindowOnDisplay(benchmark::State& state, const char* driver) {
+    std::string label;
+    for (auto _ : state) {
+        const auto window = OpenOnDisplay(state, {"bench", 540, 960, false, driver});
+        if (!window) return;
+        label = window->rendererName();
+    }
+    state.SetLabel(label);
 }
 
 void BM_RenderEmptyFrame(benchmark::State& state) {
@@ -156,6 +177,9 @@ BENCHMARK(BM_RenderGameFirstLevelAiming)
     ->Args({648, 1152})  // the window on a 1280-pixel-high display (fitted to 90 %)
     ->Args({1080, 1920})
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_OpenWindowOnDisplay, chosen, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenWindowOnDisplay, software, "software")->Unit(benchmark::kMillisecond);
 
 // One case for each render driver SDL has, whether or not this machine can draw with it.
 const bool kWindowedCasesRegistered = [] {
