@@ -98,7 +98,9 @@ Window::Window(const WindowOptions& options) {
         }
     }
     if (!renderer_ && asked.empty()) renderer_ = createSoftware();
-    if (!renderer_) fail("Cannot draw in the window: " + std::string(SDL_GetError()));
+    if (!renderer_)
+        fail("Cannot draw in the window" + (asked.empty() ? "" : " with SDL's \"" + asked + "\" renderer") +
+             ": " + SDL_GetError());
 
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer_, &info);
