@@ -105,11 +105,16 @@ void RenderFrames(benchmark::State& state, Content content) {
 std::unique_ptr<Window> OpenOnDisplay(benchmark::State& state, const WindowOptions& options) {
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     std::unique_ptr<Window> window;
-    try {
-        window = std::make_unique<Window>(options);
-    } catch (const std::exception& error) {
-        state.SkipWithError(("skipped: " + std::string(error.what())).c_str());
-        return nullptr;
+    for (int attempt = 1; !window; ++attempt) {
+        try {
+            window = std::make_unique<Window>(options);
+        } catch (const std::exception& error) {
+            // Under Xvfb, SDL set up again right after it was torn down finds no display now and
+            // then (one time in twenty here); a second attempt finds it.
+            if (attempt < 3 && std::string_view(error.what()).starts_with("No video")) continue;
+            state.SkipWithError(("skipped: " + std::string(error.what())).c_str());
+            return nullptr;
+        }
     }
     const std::string_view video = SDL_GetCurrentVideoDriver();
     if (video == "offscreen" || video == "dummy") {
@@ -149,14 +154,22 @@ void RenderGameInWindow(benchmark::State& state, const std::string& driver) {
 }
 
 // Opening and closing the game's window on the display, its renderer chosen as the game chooses
-// it, beside asking for SDL's software renderer by name: the choice may try OpenGL first.
+// it, beside asking for SDL's software renderer by name: the choice may try OpenGL first. The
+// connection to the display stays open throughout, so what OpenGL costs
+// only the first time in a process is left out.
 void BM_OpenWindowOnDisplay(benchmark::State& state, const char* driver) {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
+        state.SkipWithError(("skipped: no video: " + std::string(SDL_GetError())).c_str());
+        return;
+    }
     std::string label;
     for (auto _ : state) {
         const auto window = OpenOnDisplay(state, {"bench", 540, 960, false, driver});
-        if (!window) return;
+        if (!window) break;
         label = window->rendererName();
     }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     state.SetLabel(label);
 }
 
