@@ -155,8 +155,8 @@ void RenderGameInWindow(benchmark::State& state, const std::string& driver) {
 
 // Opening and closing the game's window on the display, its renderer chosen as the game chooses
 // it, beside asking for SDL's software renderer by name: the choice may try OpenGL first. The
-// connection to the display stays open throughout, so what OpenGL costs
-// only the first time in a process is left out.
+// connection to the display stays open throughout, so what OpenGL costs only the first time in a
+// process is left out.
 void BM_OpenWindowOnDisplay(benchmark::State& state, const char* driver) {
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
