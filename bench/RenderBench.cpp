@@ -1,12 +1,18 @@
 // Frames on SDL's software renderer off screen, as the windowed game draws them: the game's first
 // level while the needle swings, and a level-sized synthetic scene (ground, a few dozen shapes, a
 // UI canvas with images and labels), beside an empty frame (clear and present) as the floor.
-// "budget" is the share of the 16.7 ms of a 60 Hz frame.
+// BM_RenderGameInWindow/<driver> draws the first level's frame in a window on the display through
+// each of SDL's render drivers, so that they can be compared with one another and with the frame
+// off screen; without a display, or where a driver cannot draw, those cases are skipped with the
+// reason. "budget" is the share of the 16.7 ms of a 60 Hz frame.
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "engine/GameObject.h"
 #include "engine/TestSupport.h"
@@ -63,13 +69,7 @@ void AddLevel() {
 
 enum class Content { Empty, Synthetic, GameLevel };
 
-void RenderFrames(benchmark::State& state, Content content) {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    QualitySettings::SetLevels({{"High"}}, 0);
-    Testing::TempFolder folder;
-    Engine engine(Testing::OptionsIn(folder));
-    auto& renderer = engine.AddSystem<Renderer>(std::make_shared<Window>(
-        WindowOptions{"bench", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true}));
+void ShowContent(Engine& engine, Content content) {
     if (content == Content::Synthetic) AddLevel();
     if (content == Content::GameLevel) {
         Game::AddLevelScenes(engine);
@@ -77,10 +77,100 @@ void RenderFrames(benchmark::State& state, Content content) {
         engine.StepSeconds(3);  // the gauge has slid in and the needle swings
     }
     engine.Step(1.0 / 60);  // places the canvas
+}
+
+// Times `frame` and reports the share of a 60 Hz frame it took.
+template <typename Frame>
+void MeasureFrames(benchmark::State& state, Frame frame) {
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) renderer.Render();
+    for (auto _ : state) frame();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.counters["budget"] = elapsed.count() / static_cast<double>(state.iterations()) / (1.0 / 60);
+}
+
+void RenderFrames(benchmark::State& state, Content content) {
+    // A default only: SDL_VIDEODRIVER in the environment wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    QualitySettings::SetLevels({{"High"}}, 0);
+    Testing::TempFolder folder;
+    Engine engine(Testing::OptionsIn(folder));
+    auto& renderer = engine.AddSystem<Renderer>(std::make_shared<Window>(
+        WindowOptions{"bench", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true}));
+    ShowContent(engine, content);
+    MeasureFrames(state, [&] { renderer.Render(); });
+}
+
+// A shown window on the display (not the offscreen video driver the other cases use); null, with
+// the case skipped and the reason given, where there is no display or the window cannot be made.
+std::unique_ptr<Window> OpenOnDisplay(benchmark::State& state, const WindowOptions& options) {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    std::unique_ptr<Window> window;
+    for (int attempt = 1; !window; ++attempt) {
+        try {
+            window = std::make_unique<Window>(options);
+        } catch (const std::exception& error) {
+            // Under Xvfb, SDL set up again right after it was torn down finds no display now and
+            // then (one time in twenty here); a second attempt finds it.
+            if (attempt < 3 && std::string_view(error.what()).starts_with("No video")) continue;
+            state.SkipWithError(("skipped: " + std::string(error.what())).c_str());
+            return nullptr;
+        }
+    }
+    const std::string_view video = SDL_GetCurrentVideoDriver();
+    if (video == "offscreen" || video == "dummy") {
+        state.SkipWithError(
+            ("skipped: no display (SDL's video driver is " + std::string(video) + ")").c_str());
+        return nullptr;
+    }
+    if (window->width() != options.width || window->height() != options.height) {
+        state.SkipWithError(("skipped: the display gave a window of " + std::to_string(window->width()) +
+                             "x" + std::to_string(window->height()) + " pixels")
+                                .c_str());
+        return nullptr;
+    }
+    return window;
+}
+
+// The first level's aiming frame in a shown window, drawn by SDL's render driver `driver` without
+// waiting for the display's refresh. Each frame is presented and then waited for: reading a pixel
+// back cannot finish before the GPU (or the rasteriser behind OpenGL) has drawn everything queued.
+void RenderGameInWindow(benchmark::State& state, const std::string& driver) {
+    QualitySettings::SetLevels({{"High"}}, 0);
+    Testing::TempFolder folder;
+    Engine engine(Testing::OptionsIn(folder));
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    std::shared_ptr<Window> window = OpenOnDisplay(state, {"bench", width, height, false, driver, false});
+    if (!window) return;
+    auto& renderer = engine.AddSystem<Renderer>(window);
+    ShowContent(engine, Content::GameLevel);
+    MeasureFrames(state, [&] {
+        renderer.Render();
+        SDL_Rect corner{0, 0, 1, 1};
+        Uint32 pixel = 0;
+        SDL_RenderReadPixels(window->renderer(), &corner, SDL_PIXELFORMAT_RGBA32, &pixel, sizeof pixel);
+        benchmark::DoNotOptimize(pixel);
+    });
+    state.SetLabel(window->rendererName() + " on " + SDL_GetCurrentVideoDriver());
+}
+
+// Opening and closing the game's window on the display, its renderer chosen as the game chooses
+// it, beside asking for SDL's software renderer by name: the choice may try OpenGL first. The
+// connection to the display stays open throughout, so what OpenGL costs only the first time in a
+// process is left out.
+void BM_OpenWindowOnDisplay(benchmark::State& state, const char* driver) {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
+        state.SkipWithError(("skipped: no video: " + std::string(SDL_GetError())).c_str());
+        return;
+    }
+    std::string label;
+    for (auto _ : state) {
+        const auto window = OpenOnDisplay(state, {"bench", 540, 960, false, driver});
+        if (!window) break;
+        label = window->rendererName();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    state.SetLabel(label);
 }
 
 void BM_RenderEmptyFrame(benchmark::State& state) {
@@ -100,5 +190,23 @@ BENCHMARK(BM_RenderGameFirstLevelAiming)
     ->Args({648, 1152})  // the window on a 1280-pixel-high display (fitted to 90 %)
     ->Args({1080, 1920})
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_OpenWindowOnDisplay, chosen, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenWindowOnDisplay, software, "software")->Unit(benchmark::kMillisecond);
+
+// One case for each render driver SDL has, whether or not this machine can draw with it.
+const bool kWindowedCasesRegistered = [] {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) < 0) continue;
+        const std::string driver = info.name;
+        benchmark::RegisterBenchmark(("BM_RenderGameInWindow/" + driver).c_str(),
+                                     [driver](benchmark::State& state) { RenderGameInWindow(state, driver); })
+            ->Args({540, 960})
+            ->Args({1080, 1920})
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace
