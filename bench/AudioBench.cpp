@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -98,7 +102,43 @@ void BM_InterpolateTenBuffers(benchmark::State& state) {
     });
 }
 
+// A clip's first use: the WAV file read, checked and converted to the mixer's format (the game's
+// clips are 16-bit mono), by the rate the file is stored at: 22,050 Hz (resampled) or the mixer's
+// own 48,000 Hz (only widened to float and to stereo). Beside it, the file's bytes read into memory.
+constexpr float kClipSeconds = 0.5f;
+
+std::filesystem::path WriteClipFile(const Testing::TempFolder& folder, int frequency) {
+    const auto clip = Synthesize({.name = "effect", .seconds = kClipSeconds});
+    const auto path = folder.path() / ("effect-" + std::to_string(frequency) + ".wav");
+    if (!SaveWav(*clip, path, frequency, 1)) throw std::runtime_error("cannot write " + path.string());
+    return path;
+}
+
+void BM_LoadAndConvertWav(benchmark::State& state) {
+    const Testing::TempFolder folder;
+    const auto path = WriteClipFile(folder, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const auto clip = AudioClip::LoadWav(path);
+        benchmark::DoNotOptimize(clip->samples().data());
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " Hz mono, 16-bit");
+}
+
+void BM_ReadWavBytes(benchmark::State& state) {
+    const Testing::TempFolder folder;
+    const auto path = WriteClipFile(folder, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes(static_cast<std::size_t>(std::filesystem::file_size(path)));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " Hz mono, 16-bit");
+}
+
 BENCHMARK(BM_MixTenSources)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndConvertWav)->Arg(22050)->Arg(AudioClip::kFrequency)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadWavBytes)->Arg(22050)->Arg(AudioClip::kFrequency)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SumTenBuffers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterpolateTenBuffers)->Unit(benchmark::kMillisecond);
 
