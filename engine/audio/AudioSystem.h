@@ -30,8 +30,8 @@ public:
     AudioSystem& operator=(const AudioSystem&) = delete;
 
     // The next `frames` stereo frames (interleaved L, R, clipped to -1..1); advances every source.
-    // The samples are in a buffer the system keeps, valid until the next Mix: once it has grown to
-    // the largest mix asked for, mixing allocates nothing.
+    // The samples are in a buffer the system keeps, valid until the next Mix or Update: once it has
+    // grown to the largest mix asked for, mixing allocates nothing.
     const std::vector<float>& Mix(int frames);
     bool hasDevice() const { return device_ != 0; }
 
