@@ -397,23 +397,30 @@ std::string KeyValueStore::GetString(std::string_view key, std::string_view fall
     return value ? *value : std::string(fallback);
 }
 
+// Each setter assigns into the slot's value where it is: a value of the same type is overwritten
+// without a temporary variant, and a string reuses the room of the string it replaces.
 void KeyValueStore::SetInt(std::string_view key, int value) {
-    Assign(key, value);
+    auto& slot = SlotFor(key);
+    slot.second.value = value;
+    MarkChanged(slot);
 }
 void KeyValueStore::SetFloat(std::string_view key, float value) {
-    Assign(key, value);
+    auto& slot = SlotFor(key);
+    slot.second.value = value;
+    MarkChanged(slot);
 }
 void KeyValueStore::SetString(std::string_view key, std::string_view value) {
-    Assign(key, std::string(value));
+    auto& slot = SlotFor(key);
+    if (auto* text = std::get_if<std::string>(&slot.second.value))
+        text->assign(value);
+    else
+        slot.second.value.emplace<std::string>(value);
+    MarkChanged(slot);
 }
 
-void KeyValueStore::Assign(std::string_view key, Value value) {
-    auto found = values_.find(key);
-    if (found != values_.end())
-        found->second.value = std::move(value);
-    else
-        found = values_.emplace(key, Slot{std::move(value)}).first;
-    MarkChanged(*found);
+KeyValueStore::ValueMap::value_type& KeyValueStore::SlotFor(std::string_view key) {
+    const auto found = values_.find(key);
+    return found != values_.end() ? *found : *values_.emplace(key, Slot{}).first;
 }
 
 void KeyValueStore::MarkChanged(ValueMap::value_type& slot) {

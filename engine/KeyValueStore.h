@@ -105,7 +105,8 @@ private:
     void PrepareWrites();
     template <class T>
     const T* Find(std::string_view key) const;
-    void Assign(std::string_view key, Value value);
+    // The key's slot, entered without a value (as if deleted) when the key is new.
+    ValueMap::value_type& SlotFor(std::string_view key);
     void MarkChanged(ValueMap::value_type& slot);
     int WriteChanges();
     void ForgetChanges();

@@ -77,6 +77,23 @@ int FramesBefore(double start, double length, double pitch, int limit) {
     while (k < limit && start + k * pitch < length) ++k;
     return k;
 }
+
+// Four samples as one value: two stereo frames, worked on in one step.
+using Samples4 = float __attribute__((vector_size(4 * sizeof(float))));
+
+// out[i] += in[i] * gain for `count` samples.
+void AddScaled(const float* in, float* out, int count, float gain) {
+    const Samples4 gains = {gain, gain, gain, gain};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Samples4 a, sum;
+        std::memcpy(&a, in + i, sizeof a);
+        std::memcpy(&sum, out + i, sizeof sum);
+        sum += a * gains;
+        std::memcpy(out + i, &sum, sizeof sum);
+    }
+    for (; i < count; ++i) out[i] += in[i] * gain;
+}
 }  // namespace
 
 template <bool kAudible>
@@ -96,7 +113,12 @@ bool AudioSource::PlayVoice(Voice& voice, float* out, int frames, float gain, bo
         // start rather than summed frame by frame, so that the frames do not wait on each other.
         const double start = voice.position;
         const int run = FramesBefore(start, length, pitch, frames - done);
-        if constexpr (kAudible) {
+        if (kAudible && pitch == 1 && start == std::floor(start)) {
+            // The clip's own rate from a whole frame: every weight would be 0, so this is the
+            // interpolation's result, sample for sample, as a plain scaled add.
+            AddScaled(samples + static_cast<std::ptrdiff_t>(start) * 2,
+                      out + static_cast<std::ptrdiff_t>(done) * 2, run * 2, gain);
+        } else if constexpr (kAudible) {
             static_assert(AudioClip::kChannels == 2);
             // A frame's two channels as one value: each step works on both at once.
             using Frame = float __attribute__((vector_size(2 * sizeof(float))));
@@ -122,22 +144,21 @@ bool AudioSource::PlayVoice(Voice& voice, float* out, int frames, float gain, bo
             using Positions = double __attribute__((vector_size(2 * sizeof(double))));
             using Indices = std::int32_t __attribute__((vector_size(2 * sizeof(std::int32_t))));
             using Weights = float __attribute__((vector_size(2 * sizeof(float))));
-            using Frames = float __attribute__((vector_size(4 * sizeof(float))));
             const int paired = FramesBefore(start, static_cast<double>(last), pitch, run) & ~1;
-            const Frames gains = {gain, gain, gain, gain};
+            const Samples4 gains = {gain, gain, gain, gain};
             for (int k = 0; k < paired; k += 2) {
                 const Positions positions = {start + k * pitch, start + (k + 1) * pitch};
                 const Indices index = __builtin_convertvector(positions, Indices);
                 const Weights weight =
                     __builtin_convertvector(positions - __builtin_convertvector(index, Positions), Weights);
                 // Each frame with the one after it, then the two frames side by side and the two after.
-                Frames first, second;
+                Samples4 first, second;
                 std::memcpy(&first, samples + std::ptrdiff_t{index[0]} * 2, sizeof first);
                 std::memcpy(&second, samples + std::ptrdiff_t{index[1]} * 2, sizeof second);
-                const Frames a = __builtin_shufflevector(first, second, 0, 1, 4, 5);
-                const Frames b = __builtin_shufflevector(first, second, 2, 3, 6, 7);
-                const Frames w = {weight[0], weight[0], weight[1], weight[1]};
-                Frames mixed;
+                const Samples4 a = __builtin_shufflevector(first, second, 0, 1, 4, 5);
+                const Samples4 b = __builtin_shufflevector(first, second, 2, 3, 6, 7);
+                const Samples4 w = {weight[0], weight[0], weight[1], weight[1]};
+                Samples4 mixed;
                 std::memcpy(&mixed, to + 2 * k, sizeof mixed);
                 mixed += (a + (b - a) * w) * gains;
                 std::memcpy(to + 2 * k, &mixed, sizeof mixed);

@@ -67,10 +67,9 @@ void AudioSystem::MixInto(std::vector<float>& buffer, int frames) {
     }
 }
 
-std::vector<float> AudioSystem::Mix(int frames) {
-    std::vector<float> out;
-    MixInto(out, frames);
-    return out;
+const std::vector<float>& AudioSystem::Mix(int frames) {
+    MixInto(buffer_, frames);
+    return buffer_;
 }
 
 void AudioSystem::Update() {

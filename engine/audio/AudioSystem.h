@@ -30,7 +30,9 @@ public:
     AudioSystem& operator=(const AudioSystem&) = delete;
 
     // The next `frames` stereo frames (interleaved L, R, clipped to -1..1); advances every source.
-    std::vector<float> Mix(int frames);
+    // The samples are in a buffer the system keeps, valid until the next Mix or Update: once it has
+    // grown to the largest mix asked for, mixing allocates nothing.
+    const std::vector<float>& Mix(int frames);
     bool hasDevice() const { return device_ != 0; }
 
     void Update() override;

@@ -134,6 +134,23 @@ TEST_F(KeyValueStoreTest, SettingAnotherTypeReplacesTheValueAlsoOnDisk) {
     store = Open();
     EXPECT_EQ(store->GetInt("volume", -1), -1);
     EXPECT_EQ(store->GetString("volume"), "loud");
+
+    // Each change of type, a string over a longer one and a set after a deletion, in memory.
+    store->SetString("volume", "a much longer text than the inline room of a string");
+    store->SetString("volume", "soft");
+    EXPECT_EQ(store->GetString("volume"), "soft");
+    store->SetFloat("volume", 0.5f);
+    EXPECT_EQ(store->GetString("volume", "none"), "none");
+    EXPECT_EQ(store->GetFloat("volume"), 0.5f);
+    store->SetInt("volume", 3);
+    EXPECT_EQ(store->GetFloat("volume", -1.f), -1.f);
+    EXPECT_EQ(store->GetInt("volume"), 3);
+    store->DeleteKey("volume");
+    store->SetString("volume", "back");
+    EXPECT_EQ(store->GetString("volume"), "back");
+    ASSERT_TRUE(store->Save());
+    store.reset();
+    EXPECT_EQ(Open()->GetString("volume"), "back");
 }
 
 TEST_F(KeyValueStoreTest, DeletedKeysStayDeletedAfterSaveAndReopen) {

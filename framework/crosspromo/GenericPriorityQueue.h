@@ -4,7 +4,9 @@
 // enqueued (the enqueue counter survives Clear()).
 //
 // Cost: Enqueue, Dequeue, Remove and UpdatePriority are O(log n) and allocate nothing; Resize
-// reallocates the array. Not thread-safe: SimplePriorityQueue adds the lock.
+// reallocates the array. The array keeps each node's priority and enqueue counter beside its
+// pointer, so the comparisons read no node; a node's own Priority is kept up to date for its owner. Not
+// thread-safe: SimplePriorityQueue adds the lock.
 //
 // No argument is checked (the caller guarantees them): Enqueue on a full queue, Dequeue or First on
 // an empty one, Resize below Count(), and Contains, Remove or UpdatePriority with a node that is
@@ -31,140 +33,137 @@ template <class TNode, class TPriority, class TCompare = DefaultPriorityComparer
 class GenericPriorityQueue final : public IFixedSizePriorityQueue<TNode*, TPriority> {
 public:
     explicit GenericPriorityQueue(int maxNodes, TCompare comparer = {})
-        : nodes_(static_cast<std::size_t>(maxNodes) + 1, nullptr), comparer_(std::move(comparer)) {}
+        : heap_(static_cast<std::size_t>(maxNodes) + 1), comparer_(std::move(comparer)) {}
 
     int Count() const override { return numNodes_; }
-    int MaxSize() const override { return static_cast<int>(nodes_.size()) - 1; }
-    TNode* First() const override { return numNodes_ > 0 ? nodes_[1] : nullptr; }
+    int MaxSize() const override { return static_cast<int>(heap_.size()) - 1; }
+    TNode* First() const override { return numNodes_ > 0 ? heap_[1].node : nullptr; }
 
     void Clear() override {
-        std::fill(nodes_.begin() + 1, nodes_.begin() + 1 + numNodes_, nullptr);
+        std::fill(heap_.begin() + 1, heap_.begin() + 1 + numNodes_, Entry{});
         numNodes_ = 0;
     }
 
     bool Contains(TNode* const& node) const override {
-        return node->QueueIndex > 0 && node->QueueIndex <= numNodes_ && nodes_[node->QueueIndex] == node;
+        return node->QueueIndex > 0 && node->QueueIndex <= numNodes_ && heap_[node->QueueIndex].node == node;
     }
 
     void Enqueue(TNode* node, TPriority priority) override {
         node->Priority = std::move(priority);
-        ++numNodes_;
-        nodes_[numNodes_] = node;
-        node->QueueIndex = numNodes_;
         node->InsertionIndex = numNodesEverEnqueued_++;
-        CascadeUp(node);
+        ++numNodes_;
+        CascadeUp(EntryOf(node), numNodes_);
     }
 
     TNode* Dequeue() override {
-        TNode* answer = nodes_[1];
-        TNode* last = nodes_[numNodes_];
-        nodes_[numNodes_] = nullptr;
+        TNode* answer = heap_[1].node;
+        const Entry last = std::move(heap_[numNodes_]);
+        heap_[numNodes_] = Entry{};
         if (--numNodes_ == 0) return answer;
         // The hole at the top sinks along the children served first down to the bottom, where the
         // last node fills it and rises to its place: one comparison a level on the way down, where
         // sinking the last node from the top takes two (it nearly always belongs near the bottom).
         int index = 1;
         for (int child = 2; child <= numNodes_; child = 2 * index) {
-            if (child + 1 <= numNodes_ && HasHigherPriority(nodes_[child + 1], nodes_[child])) ++child;
-            nodes_[index] = nodes_[child];
-            nodes_[index]->QueueIndex = index;
+            if (child + 1 <= numNodes_ && HasHigherPriority(heap_[child + 1], heap_[child])) ++child;
+            Place(std::move(heap_[child]), index);
             index = child;
         }
-        nodes_[index] = last;
-        last->QueueIndex = index;
-        CascadeUp(last);
+        CascadeUp(last, index);
         return answer;
     }
 
     void Resize(int maxNodes) override {
-        std::vector<TNode*> resized(static_cast<std::size_t>(maxNodes) + 1, nullptr);
+        std::vector<Entry> resized(static_cast<std::size_t>(maxNodes) + 1);
         const int kept = std::min(maxNodes, numNodes_);
-        std::copy(nodes_.begin(), nodes_.begin() + kept + 1, resized.begin());
-        nodes_ = std::move(resized);
+        std::move(heap_.begin(), heap_.begin() + kept + 1, resized.begin());
+        heap_ = std::move(resized);
     }
 
     void UpdatePriority(TNode* const& node, TPriority priority) override {
         node->Priority = std::move(priority);
-        OnNodeUpdated(node);
+        heap_[node->QueueIndex].priority = node->Priority;
+        OnNodeUpdated(node->QueueIndex);
     }
 
     void Remove(TNode* const& node) override {
-        if (node->QueueIndex == numNodes_) {
-            nodes_[numNodes_] = nullptr;
-            --numNodes_;
-            return;
-        }
-        TNode* last = nodes_[numNodes_];
-        nodes_[node->QueueIndex] = last;
-        last->QueueIndex = node->QueueIndex;
-        nodes_[numNodes_] = nullptr;
-        --numNodes_;
-        OnNodeUpdated(last);
+        const int index = node->QueueIndex;
+        heap_[index] = std::move(heap_[numNodes_]);
+        heap_[numNodes_] = Entry{};
+        if (index == numNodes_--) return;
+        heap_[index].node->QueueIndex = index;
+        OnNodeUpdated(index);
     }
 
     void ResetNode(TNode* node) override { node->QueueIndex = 0; }
 
-    // The nodes in heap order (not sorted); valid until the queue changes.
-    auto begin() const { return nodes_.begin() + 1; }
-    auto end() const { return nodes_.begin() + 1 + numNodes_; }
+    // Calls `visit` with each node in heap order (not sorted).
+    template <class F>
+    void ForEachNode(F&& visit) const {
+        for (int i = 1; i <= numNodes_; ++i) visit(static_cast<const TNode*>(heap_[i].node));
+    }
 
     // True when no node has a child that should be served before it.
     bool IsValidQueue() const {
         for (int i = 1; i <= numNodes_; ++i) {
             for (int child : {2 * i, 2 * i + 1}) {
-                if (child <= numNodes_ && HasHigherPriority(nodes_[child], nodes_[i])) return false;
+                if (child <= numNodes_ && HasHigherPriority(heap_[child], heap_[i])) return false;
             }
         }
         return true;
     }
 
 private:
-    bool HasHigherPriority(const TNode* higher, const TNode* lower) const {
-        const int order = comparer_(higher->Priority, lower->Priority);
-        return order < 0 || (order == 0 && higher->InsertionIndex < lower->InsertionIndex);
+    // A node's place in the heap, with copies of what orders it: the comparisons that move nodes
+    // read the heap array alone, never the nodes it points to.
+    struct Entry {
+        TPriority priority{};
+        std::int64_t insertion = 0;
+        TNode* node = nullptr;
+    };
+    static Entry EntryOf(TNode* node) { return {node->Priority, node->InsertionIndex, node}; }
+
+    bool HasHigherPriority(const Entry& higher, const Entry& lower) const {
+        const int order = comparer_(higher.priority, lower.priority);
+        return order < 0 || (order == 0 && higher.insertion < lower.insertion);
     }
 
-    void CascadeUp(TNode* node) {
-        int index = node->QueueIndex;
-        while (index > 1) {
-            TNode* parent = nodes_[index / 2];
-            if (HasHigherPriority(parent, node)) break;
-            nodes_[index] = parent;
-            parent->QueueIndex = index;
+    void Place(Entry entry, int index) {
+        entry.node->QueueIndex = index;
+        heap_[index] = std::move(entry);
+    }
+
+    // Moves `entry`, bound for the hole at `index`, up past the parents it is served before.
+    void CascadeUp(Entry entry, int index) {
+        while (index > 1 && !HasHigherPriority(heap_[index / 2], entry)) {
+            Place(std::move(heap_[index / 2]), index);
             index /= 2;
         }
-        nodes_[index] = node;
-        node->QueueIndex = index;
+        Place(std::move(entry), index);
     }
 
-    void CascadeDown(TNode* node) {
-        int index = node->QueueIndex;
+    void CascadeDown(int index) {
+        Entry entry = std::move(heap_[index]);
         while (2 * index <= numNodes_) {
-            int childIndex = 2 * index;
-            if (childIndex + 1 <= numNodes_ &&
-                HasHigherPriority(nodes_[childIndex + 1], nodes_[childIndex])) {
-                ++childIndex;
-            }
-            TNode* child = nodes_[childIndex];
-            if (!HasHigherPriority(child, node)) break;
-            nodes_[index] = child;
-            child->QueueIndex = index;
-            index = childIndex;
+            int child = 2 * index;
+            if (child + 1 <= numNodes_ && HasHigherPriority(heap_[child + 1], heap_[child])) ++child;
+            if (!HasHigherPriority(heap_[child], entry)) break;
+            Place(std::move(heap_[child]), index);
+            index = child;
         }
-        nodes_[index] = node;
-        node->QueueIndex = index;
+        Place(std::move(entry), index);
     }
 
-    void OnNodeUpdated(TNode* node) {
-        if (node->QueueIndex > 1 && HasHigherPriority(node, nodes_[node->QueueIndex / 2])) {
-            CascadeUp(node);
+    void OnNodeUpdated(int index) {
+        if (index > 1 && HasHigherPriority(heap_[index], heap_[index / 2])) {
+            CascadeUp(std::move(heap_[index]), index);
         } else {
-            CascadeDown(node);
+            CascadeDown(index);
         }
     }
 
     int numNodes_ = 0;
-    std::vector<TNode*> nodes_;  // index 0 unused; the heap is 1..numNodes_
+    std::vector<Entry> heap_;  // index 0 unused; the heap is 1..numNodes_
     std::int64_t numNodesEverEnqueued_ = 0;
     TCompare comparer_;
 };

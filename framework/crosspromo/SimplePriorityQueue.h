@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -165,7 +165,7 @@ public:
         itemToNodesCache_.Clear();
         nullNodesCache_ = {};
         spareNodes_.clear();
-        for (const auto& node : ownedNodes_) spareNodes_.push_back(node.get());
+        for (auto& node : ownedNodes_) spareNodes_.push_back(&node);
         PublishCount();
     }
 
@@ -267,7 +267,7 @@ public:
         std::lock_guard lock(mutex_);
         std::vector<TItem> items;
         items.reserve(static_cast<std::size_t>(queue_.Count()));
-        for (const SimpleNode* node : queue_) items.push_back(node->Data);
+        queue_.ForEachNode([&](const SimpleNode* node) { items.push_back(node->Data); });
         return items;
     }
 
@@ -285,14 +285,14 @@ public:
             [&](const TItem&, const NodeList& nodes) { listsQueued &= allQueued(nodes); });
         if (!listsQueued) return false;
         if (!allQueued(nullNodesCache_)) return false;
-        for (const SimpleNode* node : queue_) {
+        bool nodesListed = true;
+        queue_.ForEachNode([&](const SimpleNode* node) {
             const NodeList* nodes = FindNodes(node->Data);
-            if (nodes == nullptr) return false;
-            const SimpleNode* listed = nodes->first;
+            const SimpleNode* listed = nodes != nullptr ? nodes->first : nullptr;
             while (listed != nullptr && listed != node) listed = listed->next;
-            if (listed == nullptr) return false;
-        }
-        return queue_.IsValidQueue();
+            nodesListed &= listed != nullptr;
+        });
+        return nodesListed && queue_.IsValidQueue();
     }
 
 private:
@@ -321,8 +321,7 @@ private:
     }
 
     SimpleNode* NewNode(TItem item) {
-        if (spareNodes_.empty())
-            return ownedNodes_.emplace_back(std::make_unique<SimpleNode>(std::move(item))).get();
+        if (spareNodes_.empty()) return &ownedNodes_.emplace_back(std::move(item));
         SimpleNode* node = spareNodes_.back();
         spareNodes_.pop_back();
         node->Data = std::move(item);
@@ -377,8 +376,9 @@ private:
     detail::ItemTable<TItem, NodeList, THash, TEqual> itemToNodesCache_;
     NodeList nullNodesCache_;
     // Nodes are kept once made and the table never shrinks, so a queue in steady use allocates
-    // nothing.
-    std::vector<std::unique_ptr<SimpleNode>> ownedNodes_;
+    // nothing. They lie side by side in blocks (a deque never moves them), so that the nodes a
+    // heap operation touches share cache lines rather than lie scattered over the heap.
+    std::deque<SimpleNode> ownedNodes_;
     std::vector<SimpleNode*> spareNodes_;
     std::atomic<int> count_ = 0;
 };

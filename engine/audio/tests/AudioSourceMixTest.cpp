@@ -101,6 +101,26 @@ TEST_F(AudioMix, HalfPitchInterpolatesBetweenFrames) {
     EXPECT_FLOAT_EQ(Left(mix, 3), 0.0015f);
 }
 
+// At the clip's own rate from a whole frame each output sample is the clip's sample times the gain,
+// exactly, across a loop's wrap; from between two frames it is still interpolated.
+TEST_F(AudioMix, OwnRateIsTheExactScaledSampleAndAPositionBetweenFramesInterpolates) {
+    AudioSource& looped = AddSource(Ramp(1000));
+    looped.SetLoop(true);
+    looped.SetVolume(0.3f);
+    audio.Mix(990);
+    const auto mix = audio.Mix(300);
+    for (int f : {0, 9, 10, 11, 299}) {
+        const float sample = static_cast<float>((990 + f) % 1000) / 1000.0f;
+        EXPECT_EQ(Left(mix, f), sample * 0.3f) << f;
+        EXPECT_EQ(Right(mix, f), sample * 0.3f) << f;
+    }
+    looped.SetEnabled(false);
+
+    AudioSource& between = AddSource(Ramp(1000));
+    between.SetTime(10.5f / AudioClip::kFrequency);
+    EXPECT_NEAR(Left(audio.Mix(2), 1), 0.0115f, 1e-6f);
+}
+
 TEST_F(AudioMix, StopSilencesAndPauseKeepsThePosition) {
     AudioSource& source = AddSource(Ramp(1000));
     audio.Mix(10);

@@ -1,4 +1,4 @@
-// Writes one WAV file per recipe of a JSON list:
+// Writes one WAV file per recipe of a JSON list (16-bit mono at the mixer's rate):
 //   [{"name": "click", "waveform": "square", "startFrequency": 900, "endFrequency": 600,
 //     "seconds": 0.06, "volume": 0.4, "attackSeconds": 0.002, "decay": 6, "seed": 1}, ...]
 // Omitted fields keep SoundRecipe's defaults.
@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
         for (const auto& node : recipes) {
             const Tessel::SoundRecipe recipe = ReadRecipe(node);
             const auto path = folder / (recipe.name + ".wav");
-            if (!Tessel::SaveWav(*Tessel::Synthesize(recipe), path))
+            // At the mixer's rate, so that a clip's first use only widens its samples: resampling
+            // at load is most of a clip's conversion cost, paid again by every run.
+            if (!Tessel::SaveWav(*Tessel::Synthesize(recipe), path, Tessel::AudioClip::kFrequency))
                 throw std::runtime_error("cannot write " + path.string());
         }
         std::cout << "Wrote " << recipes.size() << " clips to " << folder.string() << '\n';
