@@ -50,7 +50,10 @@ public:
 
     Matrix4x4 projectionMatrix() const;
     Matrix4x4 worldToCameraMatrix() const;  // the inverse of the object's pose, scale ignored
-    bool SeesLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask_ >> layer & 1u) != 0; }
+    bool SeesLayer(int layer) const { return MaskSeesLayer(cullingMask_, layer); }
+    static bool MaskSeesLayer(std::uint32_t cullingMask, int layer) {
+        return layer >= 0 && layer < 32 && (cullingMask >> layer & 1u) != 0;
+    }
 
     Vector3 WorldToViewportPoint(Vector3 world) const;
     Vector3 WorldToScreenPoint(Vector3 world) const;

@@ -157,3 +157,61 @@ TEST_F(CameraTest, VisibilityFollowsMovesAboveTheRendererAndItsSize) {
 }
 
 }  // namespace
+
+// Renderers nobody listens to are left out of the per-frame pass; asked, they still answer for the
+// cameras of the last frame.
+TEST_F(CameraTest, ARendererNobodyListensToAnswersForTheLastFrame) {
+    Camera& camera = MakeCamera("Camera");
+    GameObject& object = GameObject::Create("Quiet");
+    object.transform().SetPosition({0, 0, 10});
+    auto& renderer = object.AddComponent<ShapeRenderer>(PrimitiveShape::Box);
+    EXPECT_FALSE(renderer.isVisible()) << "no frame has looked at it yet";
+    engine.Step(0.02);
+    EXPECT_TRUE(renderer.isVisible());
+
+    camera.transform().SetRotation(Quaternion::Euler(0, 180, 0));
+    EXPECT_TRUE(renderer.isVisible()) << "the camera turned away after the frame";
+    engine.Step(0.02);
+    EXPECT_FALSE(renderer.isVisible());
+
+    camera.transform().SetRotation(Quaternion::Identity());
+    engine.Step(0.02);
+    renderer.SetEnabled(false);
+    EXPECT_FALSE(renderer.isVisible()) << "switched off";
+    renderer.SetEnabled(true);
+    EXPECT_FALSE(renderer.isVisible()) << "switched on after the frame";
+    engine.Step(0.02);
+    EXPECT_TRUE(renderer.isVisible());
+
+    object.SetLayer(5);
+    camera.SetCullingMask(~(1u << 5));
+    engine.Step(0.02);
+    EXPECT_FALSE(renderer.isVisible()) << "on a layer the camera leaves out";
+    camera.SetCullingMask(~0u);
+    EXPECT_FALSE(renderer.isVisible()) << "the camera's mask as it was at the last frame";
+}
+
+// A listener attached to an object whose renderer is already seen hears only of what changes
+// afterwards, whether the renderer leaves the view or is switched off before the next frame.
+TEST_F(CameraTest, AListenerAttachedLaterHearsOnlyLaterChanges) {
+    MakeCamera("Camera");
+    for (const bool switchedOff : {false, true}) {
+        GameObject& object = GameObject::Create("Seen");
+        object.transform().SetPosition({0, 0, 10});
+        auto& renderer = object.AddComponent<ShapeRenderer>(PrimitiveShape::Box);
+        engine.Step(0.02);
+        auto& recorder = object.AddComponent<VisibilityRecorder>();
+        if (switchedOff) {
+            renderer.SetEnabled(false);
+            EXPECT_EQ(recorder.calls, "-") << "switched off before the next frame";
+        } else {
+            engine.Step(0.02);
+            EXPECT_EQ(recorder.calls, "") << "still seen";
+            object.transform().SetPosition({0, 0, -10});
+            engine.Step(0.02);
+            EXPECT_EQ(recorder.calls, "-") << "moved behind the camera";
+        }
+        Destroy(object);
+        engine.Step(0.02);
+    }
+}
