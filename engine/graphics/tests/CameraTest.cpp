@@ -215,3 +215,40 @@ TEST_F(CameraTest, AListenerAttachedLaterHearsOnlyLaterChanges) {
         engine.Step(0.02);
     }
 }
+
+// The frustum is kept between frames: it must follow whatever places or shapes the view.
+TEST_F(CameraTest, TheFrustumFollowsThePoseAboveTheCameraAndItsSettings) {
+    GameObject& rig = GameObject::Create("Rig");
+    Camera& camera = MakeCamera("Camera");
+    camera.transform().SetParent(&rig.transform());
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        Vector3 point;  // a point that is seen after the change and not before
+    };
+    const Change changes[] = {
+        {"the rig moves",
+         [&] {
+             rig.transform().SetPosition({0, 0, -200});
+         },
+         {0, 0, -100}},
+        {"the far plane moves out", [&] { camera.SetFarClipPlane(2000); }, {0, 0, 1700}},
+        {"the view widens", [&] { camera.SetFieldOfView(120); }, {0, 30, -180}},
+        {"the rect turns wide",
+         [&] {
+             camera.SetRect({0, 0.45f, 1, 0.1f});
+         },
+         {100, 0, -180}},
+        {"the camera turns about the rig",
+         [&] {
+             camera.transform().SetLocalEulerAngles({0, 180, 0});
+         },
+         {0, 0, -300}},
+        {"the view becomes a box", [&] { camera.SetOrthographic(true); }, {0, 4, -201}},
+    };
+    for (const Change& change : changes) {
+        EXPECT_FALSE(camera.SphereInFrustum(change.point, 0.1f)) << "before: " << change.what;
+        change.apply();
+        EXPECT_TRUE(camera.SphereInFrustum(change.point, 0.1f)) << change.what;
+    }
+}
