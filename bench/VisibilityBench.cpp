@@ -67,7 +67,7 @@ public:
     // What a frame moves: the camera sways, the figure's joints turn, the body flies on.
     void MoveAsAFrame() {
         const float t = static_cast<float>(++frame_) / 60.0f;
-        camera_->transform().SetPosition({std::sin(t) * 2, 3, -6 + t * 0.01f});
+        camera_->transform().SetPosition({std::sin(t) * 2, 3, -6});
         camera_->transform().SetRotation(Quaternion::Euler(10, 25 * std::sin(t * 0.5f), 0));
         for (std::size_t i = 1; i < joints_.size(); ++i)
             joints_[i]->SetLocalEulerAngles({40 * std::sin(t + static_cast<float>(i)), 0, 0});
@@ -113,7 +113,9 @@ void BM_VisibilityPass_LevelShapedScene(benchmark::State& state) {
         visibility.Render();
     }
     state.counters["renderers"] = static_cast<double>(ShapeRenderer::All().size());
-    state.counters["sign_changes"] = scene.signChanges();  // the listener is called: the pass is real
+    // The listener is called (the pass is real), as often in every build: the scene's moves repeat.
+    state.counters["sign_changes_per_1000_frames"] =
+        1000.0 * scene.signChanges() / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_VisibilityPass_LevelShapedScene);
 
