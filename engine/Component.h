@@ -68,6 +68,11 @@ public:
     virtual void OnApplicationQuit() {}
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
+    // Whether this component's class overrides OnBecameVisible or OnBecameInvisible.
+    bool watchesVisibility() const { return watchesVisibility_; }
+    // Moves up by one each time a component that watches visibility is attached, so that a system
+    // keeping which objects are watched can tell when to look again.
+    static std::uint32_t visibilityWatchersAttached() { return visibilityWatchersAttached_; }
 
     // The per-frame hooks; the engine calls only those a component's class overrides.
     enum FrameHook : std::uint8_t { kFixedUpdate, kUpdate, kLateUpdate, kFrameHookCount };
@@ -129,6 +134,11 @@ private:
             runs[kLateUpdate] = &RunOf<T, kLateUpdate>;
         return runs;
     }();
+    template <class T>
+    static constexpr bool kWatchesVisibilityOf =
+        !std::is_same_v<decltype(&T::OnBecameVisible), void (Component::*)()> ||
+        !std::is_same_v<decltype(&T::OnBecameInvisible), void (Component::*)()>;
+    static inline std::uint32_t visibilityWatchersAttached_ = 0;
 
     GameObject* gameObject_ = nullptr;
     const FrameRuns* frameRuns_ = nullptr;  // those of its own class, set when it is attached
@@ -138,6 +148,7 @@ private:
     bool onEnableCalled_ = false;  // between OnEnable and OnDisable: listed for updates
     bool started_ = false;
     bool startQueued_ = false;
+    bool watchesVisibility_ = false;
     std::array<std::size_t, kFrameHookCount> hookSlots_{};  // slots in the engine's hook lists while enabled
     std::vector<std::pair<std::string, std::function<void(const std::string&)>>> messageHandlers_;
 };

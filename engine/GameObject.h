@@ -46,6 +46,10 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *component;
+        if constexpr (Component::kWatchesVisibilityOf<T>) {
+            ref.watchesVisibility_ = true;
+            ++Component::visibilityWatchersAttached_;
+        }
         Attach(std::move(component), Component::kFrameRunsOf<T>);
         return ref;
     }

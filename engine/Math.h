@@ -7,8 +7,10 @@
 // heavier conversions live in Math.cpp.
 
 #include <cmath>
+#include <cstring>
 #include <iosfwd>
 #include <limits>
+#include <type_traits>
 
 namespace Tessel {
 
@@ -481,6 +483,15 @@ struct Matrix4x4 {
                 m[2] * v.x + m[6] * v.y + m[10] * v.z};
     }
 };
+
+// Whether two values of a math type hold the same bits: unlike ==, -0 differs from 0 and a NaN
+// matches itself, so a value kept because it matched is the very value that was given. For the
+// types of floats alone (no padding between them).
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(float) == 0);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 std::ostream& operator<<(std::ostream& os, Vector2 v);
 std::ostream& operator<<(std::ostream& os, Vector3 v);

@@ -16,26 +16,15 @@ class Transform final : public Component {
 public:
     Transform() : Component(false) {}
 
+    // Setting the value a transform already holds changes nothing: the world poses below it stay.
     Vector3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) {
-        localPosition_ = p;
-        Moved();
-    }
+    void SetLocalPosition(Vector3 p) { Set(localPosition_, p); }
     Quaternion localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) {
-        localRotation_ = q.Normalized();
-        Moved();
-    }
+    void SetLocalRotation(Quaternion q) { Set(localRotation_, q.Normalized()); }
     Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 degrees) {
-        localRotation_ = Quaternion::Euler(degrees);
-        Moved();
-    }
+    void SetLocalEulerAngles(Vector3 degrees) { Set(localRotation_, Quaternion::Euler(degrees)); }
     Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) {
-        localScale_ = s;
-        Moved();
-    }
+    void SetLocalScale(Vector3 s) { Set(localScale_, s); }
 
     Vector3 position() const;
     void SetPosition(Vector3 world);
@@ -90,6 +79,12 @@ private:
     // known has its parent's known too, so one not known has none known below it.
     void Moved() {
         if (worldKnown_) ForgetWorld();
+    }
+    template <class T>
+    void Set(T& local, T value) {
+        if (SameBits(local, value)) return;
+        local = value;
+        Moved();
     }
     void ForgetWorld();
 

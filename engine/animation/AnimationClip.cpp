@@ -31,6 +31,15 @@ Vector3 AnimationClip::Evaluate(std::size_t track, float time) const {
     return keys.back().value;
 }
 
+const Quaternion& AnimationClip::Track::RotationOf(Vector3 eulerDegrees) const {
+    if (!convertedKnown || !SameBits(convertedValue, eulerDegrees)) {
+        converted = Quaternion::Euler(eulerDegrees);
+        convertedValue = eulerDegrees;
+        convertedKnown = true;
+    }
+    return converted;
+}
+
 void AnimationClip::Sample(float time, float weight) const {
     for (std::size_t i = 0; i < tracks_.size(); ++i) {
         Transform* target = tracks_[i].target.Get();
@@ -40,7 +49,7 @@ void AnimationClip::Sample(float time, float weight) const {
             target->SetLocalPosition(weight >= 1 ? value
                                                  : Vector3::Lerp(target->localPosition(), value, weight));
         } else {
-            const Quaternion rotation = Quaternion::Euler(value);
+            const Quaternion rotation = tracks_[i].RotationOf(value);
             target->SetLocalRotation(
                 weight >= 1 ? rotation : Quaternion::Slerp(target->localRotation(), rotation, weight));
         }

@@ -2,8 +2,8 @@
 // A clip that keys transforms over time. Each track moves one transform's local position or local
 // rotation (Euler degrees) through its keys, easing in and out between neighbouring keys (smooth
 // step); before the first key a track holds the first value, after the last the last one. A looping
-// clip wraps its time at its length. Sampling writes the pose and keeps nothing: the same clip may
-// drive several states. Main thread only.
+// clip wraps its time at its length. Sampling writes the pose and keeps nothing of it (only a cache of
+// conversions): the same clip may drive several states. Main thread only.
 
 #include <string>
 #include <vector>
@@ -44,6 +44,12 @@ private:
         Ref<Transform> target;
         AnimatedProperty property;
         std::vector<Keyframe> keys;
+        // The rotation of the last Euler value sampled: a joint that holds still between two keys
+        // costs no trigonometry. Only a cache: the pose written is the same without it.
+        mutable Vector3 convertedValue;
+        mutable Quaternion converted;
+        mutable bool convertedKnown = false;
+        const Quaternion& RotationOf(Vector3 eulerDegrees) const;
     };
 
     std::string name_;

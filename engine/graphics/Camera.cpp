@@ -93,10 +93,22 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     return ViewportToWorldPoint(ScreenToViewportPoint(screen));
 }
 
-Camera::Frustum Camera::frustum() const {
+const Camera::Frustum& Camera::frustum() const {
+    // The matrix reads the world pose, which makes the transform count any later move of it.
+    const FrustumInputs inputs{fieldOfView_,
+                               near_,
+                               far_,
+                               orthographicSize_,
+                               aspect(),
+                               orthographic_ ? 1u : 0u,
+                               transform().worldPoseChanges()};
+    if (frustumKnown_ && SameBits(inputs, frustumInputs_)) return frustum_;
     const float tanY = std::tan(fieldOfView_ * 0.5f * Mathf::Deg2Rad);
-    return {worldToCameraMatrix(), near_,           far_, orthographic_, orthographicSize_ * aspect(),
-            orthographicSize_,     tanY * aspect(), tanY};
+    frustum_ = {worldToCameraMatrix(), near_,           far_, orthographic_, orthographicSize_ * aspect(),
+                orthographicSize_,     tanY * aspect(), tanY};
+    frustumInputs_ = inputs;
+    frustumKnown_ = true;
+    return frustum_;
 }
 
 bool Camera::Frustum::ContainsSphere(Vector3 center, float radius) const {

@@ -50,7 +50,10 @@ public:
 
     Matrix4x4 projectionMatrix() const;
     Matrix4x4 worldToCameraMatrix() const;  // the inverse of the object's pose, scale ignored
-    bool SeesLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask_ >> layer & 1u) != 0; }
+    bool SeesLayer(int layer) const { return MaskSeesLayer(cullingMask_, layer); }
+    static bool MaskSeesLayer(std::uint32_t cullingMask, int layer) {
+        return layer >= 0 && layer < 32 && (cullingMask >> layer & 1u) != 0;
+    }
 
     Vector3 WorldToViewportPoint(Vector3 world) const;
     Vector3 WorldToScreenPoint(Vector3 world) const;
@@ -69,7 +72,8 @@ public:
         // True when a sphere lies at least partly inside.
         bool ContainsSphere(Vector3 center, float radius) const;
     };
-    Frustum frustum() const;
+    // Kept while the camera's world pose, its projection's settings and its aspect stand.
+    const Frustum& frustum() const;
     // True when a sphere lies at least partly inside the view frustum.
     bool SphereInFrustum(Vector3 center, float radius) const {
         return frustum().ContainsSphere(center, radius);
@@ -88,6 +92,13 @@ private:
     std::uint32_t cullingMask_ = 0xFFFFFFFFu;
     Color backgroundColor_{0.19f, 0.3f, 0.47f, 1.0f};
     Rect rect_{0, 0, 1, 1};
+    struct FrustumInputs {
+        float fieldOfView, near, far, orthographicSize, aspect;
+        std::uint32_t orthographic, worldPoseChanges;
+    };
+    mutable FrustumInputs frustumInputs_{};
+    mutable Frustum frustum_{};
+    mutable bool frustumKnown_ = false;
 };
 
 }  // namespace Tessel

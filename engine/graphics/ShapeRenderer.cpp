@@ -12,20 +12,35 @@ std::vector<ShapeRenderer*>& EnabledRenderers() {
     static std::vector<ShapeRenderer*> renderers;
     return renderers;
 }
+std::uint32_t enabledRendererChanges = 0;
 }  // namespace
 
 const std::vector<ShapeRenderer*>& ShapeRenderer::All() {
     return EnabledRenderers();
 }
 
+std::uint32_t ShapeRenderer::enabledChanges() {
+    return enabledRendererChanges;
+}
+
 void ShapeRenderer::OnEnable() {
-    VisibilitySystem::Get();
+    enabledAtRender_ = VisibilitySystem::Get().renders_;
     EnabledRenderers().push_back(this);
+    ++enabledRendererChanges;
 }
 
 void ShapeRenderer::OnDisable() {
     std::erase(EnabledRenderers(), this);
+    ++enabledRendererChanges;
     VisibilitySystem::Forget(*this);
+    enabledAtRender_ = kNotEnabled;
+}
+
+bool ShapeRenderer::isVisible() const {
+    if (watched_) return visible_;
+    if (enabledAtRender_ == kNotEnabled) return false;
+    const auto* system = Engine::Current() ? Engine::Current()->GetSystem<VisibilitySystem>() : nullptr;
+    return system && system->SeenAtLastRender(*this);
 }
 
 const ShapeRenderer::Bounds& ShapeRenderer::CachedBounds() const {

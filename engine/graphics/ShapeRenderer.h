@@ -23,6 +23,8 @@ public:
 
     // Enabled renderers on active objects, in the order they were enabled.
     static const std::vector<ShapeRenderer*>& All();
+    // Moves up by one each time All() changes.
+    static std::uint32_t enabledChanges();
 
     PrimitiveShape shape() const { return shape_; }
     void SetShape(PrimitiveShape shape) {
@@ -37,8 +39,10 @@ public:
     }
     Color color() const { return color_; }
     void SetColor(Color color) { color_ = color; }
-    // Seen by some enabled camera at the last Render.
-    bool isVisible() const { return visible_; }
+    // Seen by some enabled camera at the last Render. For a renderer whose object has no component
+    // listening to visibility, worked out when asked: the cameras as they stood at that Render
+    // against the bounds as they are now (one sphere test a camera).
+    bool isVisible() const;
 
     // The bounding sphere in world space; kept while the shape, the size and the world pose stand
     // (most renderers stand still while the cameras move).
@@ -59,7 +63,11 @@ private:
     PrimitiveShape shape_;
     Vector3 size_;
     Color color_;
-    bool visible_ = false;
+    bool visible_ = false;  // kept by the VisibilitySystem's pass while watched_
+    bool watched_ = false;  // its object listens to visibility, as the VisibilitySystem last found
+    // The VisibilitySystem's Render passes begun when it was enabled; kNotEnabled while it is not.
+    static constexpr std::uint64_t kNotEnabled = ~std::uint64_t{0};
+    std::uint64_t enabledAtRender_ = kNotEnabled;
     mutable Bounds bounds_{};
     mutable std::uint32_t boundsPoseChanges_ = 0;  // the transform's worldPoseChanges() for bounds_
     mutable bool boundsKnown_ = false;

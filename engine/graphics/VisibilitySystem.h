@@ -2,7 +2,13 @@
 // Tracks which shape renderers the enabled cameras see and sends OnBecameVisible /
 // OnBecameInvisible to their objects when that changes. Runs in Render. A renderer that is disabled
 // while visible becomes invisible at once.
+//
+// Only renderers whose object has a component that overrides one of the two hooks are tested each
+// frame (the "watched" ones; most renderers have no listener). The others are tested when their
+// isVisible() is asked, against the cameras as they stood at the last Render, so a pass costs
+// nothing for them.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -23,19 +29,32 @@ public:
     // Marks a renderer unseen, telling its object when it was seen.
     static void Forget(ShapeRenderer& renderer);
 
+    // Whether some camera enabled at the last Render saw the renderer's bounds as they are now;
+    // false for a renderer enabled since (it was not in that pass). Costs one sphere test a camera.
+    bool SeenAtLastRender(const ShapeRenderer& renderer) const;
+
     struct CameraView {
-        const Camera* camera;
+        std::uint32_t cullingMask;
         Camera::Frustum frustum;
     };
 
 private:
+    friend class ShapeRenderer;
+    // Lists the watched renderers again, in the order of ShapeRenderer::All().
+    void ListWatched();
+
     // Kept from frame to frame, so that a frame allocates nothing once they have grown.
-    std::vector<CameraView> views_;
+    std::vector<CameraView> views_;  // those of the last Render
+    std::uint64_t renders_ = 0;      // Render passes begun
     struct Listed {
         ShapeRenderer* renderer;
         Ref<ShapeRenderer> ref;  // to tell whether it is still there
     };
-    std::vector<Listed> renderers_;
+    std::vector<ShapeRenderer*> watched_;
+    std::uint32_t watchedForRenderers_ = 0;  // ShapeRenderer::enabledChanges() when listed
+    std::uint32_t watchedForWatchers_ = 0;   // Component::visibilityWatchersAttached() when listed
+    bool watchedKnown_ = false;
+    std::vector<Listed> pass_;
 };
 
 }  // namespace Tessel

@@ -407,4 +407,67 @@ TEST_F(LifecycleTest, AWorldPoseOnceReadFollowsEveryChangeAboveIt) {
     EXPECT_NEAR(leaf.transform().eulerAngles().y, 0, 1e-3);
 }
 
+// Setting the value a transform holds keeps the world poses below it; any other value, down to the
+// sign of a zero, drops them.
+TEST_F(LifecycleTest, OnlyAChangedLocalValueDropsTheWorldPosesBelow) {
+    GameObject& top = GameObject::Create("top");
+    GameObject& leaf = GameObject::Create("leaf", &top.transform());
+    Transform& t = top.transform();
+    t.SetLocalPosition({1, 0, 2});
+    t.SetLocalEulerAngles({0, 30, 0});
+    t.SetLocalScale({2, 2, 2});
+    struct Set {
+        const char* what;
+        std::function<void()> apply;
+        bool drops;
+    };
+    const Set sets[] = {
+        {"the same position",
+         [&] {
+             t.SetLocalPosition({1, 0, 2});
+         },
+         false},
+        {"the same Euler angles",
+         [&] {
+             t.SetLocalEulerAngles({0, 30, 0});
+         },
+         false},
+        {"the same scale",
+         [&] {
+             t.SetLocalScale({2, 2, 2});
+         },
+         false},
+        {"a moved position",
+         [&] {
+             t.SetLocalPosition({1, 0, 3});
+         },
+         true},
+        {"a zero of the other sign",
+         [&] {
+             t.SetLocalPosition({1, -0.0f, 3});
+         },
+         true},
+        {"a rotation given", [&] { t.SetLocalRotation(Quaternion::Euler(0, 45, 0)); }, true},
+        {"the same rotation again", [&] { t.SetLocalRotation(Quaternion::Euler(0, 45, 0)); }, false},
+        {"a turned rotation",
+         [&] {
+             t.SetLocalEulerAngles({0, 31, 0});
+         },
+         true},
+        {"another scale",
+         [&] {
+             t.SetLocalScale({2, 2, 1});
+         },
+         true},
+    };
+    for (const Set& set : sets) {
+        const Matrix4x4 before = leaf.transform().localToWorldMatrix();  // computed: a drop is counted
+        const std::uint32_t changes = leaf.transform().worldPoseChanges();
+        set.apply();
+        EXPECT_EQ(leaf.transform().worldPoseChanges() != changes, set.drops) << set.what;
+        if (!set.drops) {
+            EXPECT_TRUE(SameBits(leaf.transform().localToWorldMatrix(), before)) << set.what;
+        }
+    }
+}
 }  // namespace

@@ -180,4 +180,20 @@ TEST(AnimationClip, RotationTracksTurnTheTransformAndNonLoopingClipsHoldTheirLas
     EXPECT_NEAR(raise.Evaluate(0, 0.25f).x, -45, 1e-4f);
 }
 
+// A rotation track writes exactly the rotation of the value at each time it is sampled, in any order,
+// through holds and moves.
+TEST(AnimationClip, RotationTracksWriteTheRotationOfTheValueAtEachTime) {
+    Testing::TempFolder folder;
+    Engine engine{Testing::OptionsIn(folder)};
+    Transform& arm = GameObject::Create("Arm").transform();
+    AnimationClip swing("Swing");
+    swing.Key(arm, AnimatedProperty::LocalEulerAngles,
+              {{0, {10, 0, 0}}, {1, {10, 0, 0}}, {2, {-80, 20, 5}}, {3, {-80, 20, 5}}});
+    for (const float time : {0.0f, 0.5f, 0.9f, 1.5f, 1.6f, 2.5f, 2.9f, 0.2f, 1.7f, 4.0f}) {
+        swing.Sample(time);
+        EXPECT_TRUE(SameBits(arm.localRotation(), Quaternion::Euler(swing.Evaluate(0, time)).Normalized()))
+            << "at " << time << " s";
+    }
+}
+
 }  // namespace

@@ -157,3 +157,98 @@ TEST_F(CameraTest, VisibilityFollowsMovesAboveTheRendererAndItsSize) {
 }
 
 }  // namespace
+
+// Renderers nobody listens to are left out of the per-frame pass; asked, they still answer for the
+// cameras of the last frame.
+TEST_F(CameraTest, ARendererNobodyListensToAnswersForTheLastFrame) {
+    Camera& camera = MakeCamera("Camera");
+    GameObject& object = GameObject::Create("Quiet");
+    object.transform().SetPosition({0, 0, 10});
+    auto& renderer = object.AddComponent<ShapeRenderer>(PrimitiveShape::Box);
+    EXPECT_FALSE(renderer.isVisible()) << "no frame has looked at it yet";
+    engine.Step(0.02);
+    EXPECT_TRUE(renderer.isVisible());
+
+    camera.transform().SetRotation(Quaternion::Euler(0, 180, 0));
+    EXPECT_TRUE(renderer.isVisible()) << "the camera turned away after the frame";
+    engine.Step(0.02);
+    EXPECT_FALSE(renderer.isVisible());
+
+    camera.transform().SetRotation(Quaternion::Identity());
+    engine.Step(0.02);
+    renderer.SetEnabled(false);
+    EXPECT_FALSE(renderer.isVisible()) << "switched off";
+    renderer.SetEnabled(true);
+    EXPECT_FALSE(renderer.isVisible()) << "switched on after the frame";
+    engine.Step(0.02);
+    EXPECT_TRUE(renderer.isVisible());
+
+    object.SetLayer(5);
+    camera.SetCullingMask(~(1u << 5));
+    engine.Step(0.02);
+    EXPECT_FALSE(renderer.isVisible()) << "on a layer the camera leaves out";
+    camera.SetCullingMask(~0u);
+    EXPECT_FALSE(renderer.isVisible()) << "the camera's mask as it was at the last frame";
+}
+
+// A listener attached to an object whose renderer is already seen hears only of what changes
+// afterwards, whether the renderer leaves the view or is switched off before the next frame.
+TEST_F(CameraTest, AListenerAttachedLaterHearsOnlyLaterChanges) {
+    MakeCamera("Camera");
+    for (const bool switchedOff : {false, true}) {
+        GameObject& object = GameObject::Create("Seen");
+        object.transform().SetPosition({0, 0, 10});
+        auto& renderer = object.AddComponent<ShapeRenderer>(PrimitiveShape::Box);
+        engine.Step(0.02);
+        auto& recorder = object.AddComponent<VisibilityRecorder>();
+        if (switchedOff) {
+            renderer.SetEnabled(false);
+            EXPECT_EQ(recorder.calls, "-") << "switched off before the next frame";
+        } else {
+            engine.Step(0.02);
+            EXPECT_EQ(recorder.calls, "") << "still seen";
+            object.transform().SetPosition({0, 0, -10});
+            engine.Step(0.02);
+            EXPECT_EQ(recorder.calls, "-") << "moved behind the camera";
+        }
+        Destroy(object);
+        engine.Step(0.02);
+    }
+}
+
+// The frustum is kept between frames: it must follow whatever places or shapes the view.
+TEST_F(CameraTest, TheFrustumFollowsThePoseAboveTheCameraAndItsSettings) {
+    GameObject& rig = GameObject::Create("Rig");
+    Camera& camera = MakeCamera("Camera");
+    camera.transform().SetParent(&rig.transform());
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        Vector3 point;  // a point that is seen after the change and not before
+    };
+    const Change changes[] = {
+        {"the rig moves",
+         [&] {
+             rig.transform().SetPosition({0, 0, -200});
+         },
+         {0, 0, -100}},
+        {"the far plane moves out", [&] { camera.SetFarClipPlane(2000); }, {0, 0, 1700}},
+        {"the view widens", [&] { camera.SetFieldOfView(120); }, {0, 30, -180}},
+        {"the rect turns wide",
+         [&] {
+             camera.SetRect({0, 0.45f, 1, 0.1f});
+         },
+         {100, 0, -180}},
+        {"the camera turns about the rig",
+         [&] {
+             camera.transform().SetLocalEulerAngles({0, 180, 0});
+         },
+         {0, 0, -300}},
+        {"the view becomes a box", [&] { camera.SetOrthographic(true); }, {0, 4, -201}},
+    };
+    for (const Change& change : changes) {
+        EXPECT_FALSE(camera.SphereInFrustum(change.point, 0.1f)) << "before: " << change.what;
+        change.apply();
+        EXPECT_TRUE(camera.SphereInFrustum(change.point, 0.1f)) << change.what;
+    }
+}
