@@ -482,6 +482,14 @@ struct Matrix4x4 {
     }
 };
 
+// Exactly the same values, unlike the tolerant ==: for skipping a write that would change nothing.
+inline bool Identical(Vector3 a, Vector3 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+inline bool Identical(Quaternion a, Quaternion b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
 std::ostream& operator<<(std::ostream& os, Vector2 v);
 std::ostream& operator<<(std::ostream& os, Vector3 v);
 std::ostream& operator<<(std::ostream& os, Vector4 v);

@@ -12,13 +12,6 @@ namespace {
 // Below these speeds (per second, linear and angular) for two seconds a body falls asleep.
 constexpr float kSleepLinearSpeed = 0.2f;
 constexpr float kSleepAngularSpeed = 0.2f;
-
-// Exactly the same pose, unlike the tolerant == of the math types: a body creeping by less than
-// their tolerance still moves its transform.
-bool SamePose(Vector3 p, Quaternion q, Vector3 p2, Quaternion q2) {
-    return p.x == p2.x && p.y == p2.y && p.z == p2.z && q.x == q2.x && q.y == q2.y && q.z == q2.z &&
-           q.w == q2.w;
-}
 }  // namespace
 
 PhysicsBody::PhysicsBody(GameObject& object) : object_(&object) {
@@ -115,7 +108,8 @@ bool PhysicsBody::PullPoseFromTransform(bool onlyWhenMoved) {
     const Transform& transform = object_->transform();
     const Vector3 position = transform.position();
     const Quaternion rotation = transform.rotation();
-    transformHoldsWrittenPose_ = SamePose(position, rotation, writtenPosition_, writtenRotation_);
+    transformHoldsWrittenPose_ =
+        Identical(position, writtenPosition_) && Identical(rotation, writtenRotation_);
     if (onlyWhenMoved && position == writtenPosition_ && rotation == writtenRotation_) return false;
     btTransform pose(ToBullet(rotation), ToBullet(position));
     body_->setWorldTransform(pose);
@@ -135,7 +129,8 @@ void PhysicsBody::PushPoseToTransform() {
     // Neither the step nor code moved it since the last exchange (exactly, a creep below the
     // tolerance of == included): writing the same pose again would only mark the object and its
     // children as moved.
-    if (transformHoldsWrittenPose_ && SamePose(position, rotation, writtenPosition_, writtenRotation_))
+    if (transformHoldsWrittenPose_ && Identical(position, writtenPosition_) &&
+        Identical(rotation, writtenRotation_))
         return;
     // Compared with a tolerance later, so a parent's rounding does not read as a move by code.
     writtenPosition_ = position;

@@ -13,6 +13,21 @@ Vector2 PixelSize(const Camera* camera) {
     if (camera) return camera->pixelRect().size();
     return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
 }
+
+// Sets what differs, compared exactly: the canvas is placed every frame, and writing the same pose
+// again would mark its whole UI tree as moved each time. A canvas under a parent is always written,
+// as its local values come from the parent's pose.
+void PlaceAt(Transform& own, Vector3 position, Quaternion rotation, Vector3 scale) {
+    if (own.parent()) {
+        own.SetPosition(position);
+        own.SetRotation(rotation);
+        own.SetLocalScale(scale);
+        return;
+    }
+    if (!Identical(own.localPosition(), position)) own.SetPosition(position);
+    if (!Identical(own.localRotation(), rotation.Normalized())) own.SetRotation(rotation);
+    if (!Identical(own.localScale(), scale)) own.SetLocalScale(scale);
+}
 }  // namespace
 
 Camera* Canvas::worldCamera() const {
@@ -44,9 +59,8 @@ void Canvas::Place() {
     Transform& own = transform();
     if (!camera) {
         const Vector2 pixels = PixelSize(nullptr);
-        own.SetPosition({pixels.x * 0.5f, pixels.y * 0.5f, 0.0f});
-        own.SetRotation(Quaternion::Identity());
-        own.SetLocalScale(Vector3::One() * scaleFactor());
+        PlaceAt(own, {pixels.x * 0.5f, pixels.y * 0.5f, 0.0f}, Quaternion::Identity(),
+                Vector3::One() * scaleFactor());
         return;
     }
     const Transform& eye = camera->transform();
@@ -54,9 +68,8 @@ void Canvas::Place() {
         camera->orthographic()
             ? 2.0f * camera->orthographicSize()
             : 2.0f * planeDistance_ * std::tan(camera->fieldOfView() * 0.5f * Mathf::Deg2Rad);
-    own.SetPosition(eye.position() + eye.forward() * planeDistance_);
-    own.SetRotation(eye.rotation());
-    own.SetLocalScale(Vector3::One() * (worldHeight / size().y));
+    PlaceAt(own, eye.position() + eye.forward() * planeDistance_, eye.rotation(),
+            Vector3::One() * (worldHeight / size().y));
 }
 
 }  // namespace Tessel
