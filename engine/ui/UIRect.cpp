@@ -34,8 +34,10 @@ Vector2 UIRect::anchoredPosition() const {
 }
 
 void UIRect::SetAnchoredPosition(Vector2 p) {
-    const Vector2 local = AnchorReference() + p;
-    transform().SetLocalPosition({local.x, local.y, transform().localPosition().z});
+    const Vector2 anchored = AnchorReference() + p;
+    const Vector3 local{anchored.x, anchored.y, transform().localPosition().z};
+    // Placed again each frame by the code that follows something on screen: the same place is no move.
+    if (!Identical(local, transform().localPosition())) transform().SetLocalPosition(local);
 }
 
 Rect UIRect::rect() const {

@@ -137,14 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param == CanvasRenderMode::ScreenSpaceOverlay ? "Overlay" : "CameraSpace");
     });
 
-TEST_F(UITest, ACanvasLeavesItsTreeAloneUntilItsCameraOrScreenChanges) {
+TEST_F(UITest, ACanvasAndARectPlacedAgainLeaveTheTreeAloneUntilSomethingMoves) {
     Canvas& overlay = MakeCanvas("Overlay");
     overlay.SetReferenceResolution({540, 960});
     Canvas& inCamera = MakeCanvas("InCamera");
     GameObject& eye = GameObject::Create("UICamera");
     inCamera.SetRenderMode(CanvasRenderMode::ScreenSpaceCamera);
     inCamera.SetWorldCamera(&eye.AddComponent<Camera>());
-    const Transform& overlayChild = GameObject::Create("Panel", &overlay.transform()).transform();
+    GameObject& panel = GameObject::Create("Panel", &overlay.transform());
+    UIRect& panelRect = panel.AddComponent<UIRect>();
+    panelRect.SetAnchoredPosition({10, 20});
+    const Transform& overlayChild = panel.transform();
     const Transform& cameraChild = GameObject::Create("Panel", &inCamera.transform()).transform();
     engine.Step(0.02);
     // Reading a world pose keeps it known, so that a rewrite of the canvas above would drop it.
@@ -156,6 +159,9 @@ TEST_F(UITest, ACanvasLeavesItsTreeAloneUntilItsCameraOrScreenChanges) {
     };
     EXPECT_EQ(changesAfterAFrame(overlayChild), 0u);
     EXPECT_EQ(changesAfterAFrame(cameraChild), 0u);
+    const std::uint32_t placed = overlayChild.worldPoseChanges();
+    panelRect.SetAnchoredPosition({10, 20});  // again, as code that follows something on screen does
+    EXPECT_EQ(overlayChild.worldPoseChanges(), placed);
 
     eye.transform().SetPosition({0, 0, -40});
     EXPECT_EQ(changesAfterAFrame(cameraChild), 1u);
