@@ -4,10 +4,12 @@
 // folder (a first run: the settings and the development backend's files are created); "kept_data:1"
 // runs in a folder an earlier, unmeasured run filled, as every later run of a user does. The
 // per-level case plays one level and three in each iteration and counts what the two extra levels
-// cost, without the start-up.
+// cost, without the start-up. Beside the wall time it counts the processor time the process used
+// (user and system, all its threads), which a machine loaded by other work disturbs far less.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +27,13 @@ namespace {
 
 struct ProcessRun {
     double wallSeconds = 0;
+    double cpuSeconds = 0;        // user and system time of the process
     double simulatedSeconds = 0;  // the engine time the run reports
 };
+
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
 
 // Runs the executable headless for `levels` levels with its data in `dataFolder` and reads the
 // engine time from its last line ("Ran N frames (S s)"). Throws when it cannot run or does not end
@@ -53,12 +60,13 @@ ProcessRun RunHeadless(int levels, const std::filesystem::path& dataFolder) {
         output.append(chunk, static_cast<std::size_t>(n));
     ::close(out[0]);
     int status = 0;
-    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+    rusage usage{};
+    if (spawned != 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
         throw std::runtime_error(std::string("the headless run of ") + TOSSLINE_EXECUTABLE + " failed");
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
 
-    ProcessRun run{wall.count(), 0};
+    ProcessRun run{wall.count(), Seconds(usage.ru_utime) + Seconds(usage.ru_stime), 0};
     long long frames = 0;
     const auto last = output.rfind("Ran ");
     if (last == std::string::npos ||
@@ -95,14 +103,17 @@ BENCHMARK(BM_HeadlessProcess)
     ->UseRealTime();
 
 void BM_HeadlessProcessPerExtraLevel(benchmark::State& state) {
-    double wall = 0, simulated = 0;
+    double wall = 0, cpu = 0, simulated = 0;
     for (auto _ : state) {
         const ProcessRun one = RunHeadless(1), three = RunHeadless(3);
         wall += three.wallSeconds - one.wallSeconds;
+        cpu += three.cpuSeconds - one.cpuSeconds;
         simulated += three.simulatedSeconds - one.simulatedSeconds;
     }
+    const double levels = 2.0 * static_cast<double>(state.iterations());
     state.counters["x_real_time"] = simulated / wall;
-    state.counters["ms_per_level"] = wall / (2.0 * static_cast<double>(state.iterations())) * 1e3;
+    state.counters["ms_per_level"] = wall / levels * 1e3;
+    state.counters["cpu_ms_per_level"] = cpu / levels * 1e3;
 }
 // A difference of two noisy process times: enough pairs that the start-ups even out.
 BENCHMARK(BM_HeadlessProcessPerExtraLevel)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();

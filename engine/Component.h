@@ -32,7 +32,7 @@ public:
     ~Component() override;
 
     GameObject& gameObject() const { return *gameObject_; }
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }  // its object's
     std::string name() const override;
 
     bool enabled() const { return enabled_; }
@@ -141,6 +141,7 @@ private:
     static inline std::uint32_t visibilityWatchersAttached_ = 0;
 
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;        // its object's, set when it is attached
     const FrameRuns* frameRuns_ = nullptr;  // those of its own class, set when it is attached
     bool enabled_ = true;
     bool startable_ = true;

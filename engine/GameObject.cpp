@@ -27,6 +27,7 @@ GameObject& GameObject::Create(std::string name, Transform* parent) {
         scene.roots_.push_back(std::move(object));
     }
     ref.transform_ = &ref.AddComponent<Transform>();
+    ref.transform_->transform_ = ref.transform_;  // attached before the object knew it
     return ref;
 }
 
@@ -60,6 +61,7 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::Attach(std::unique_ptr<Component> component, const Component::FrameRuns& frameRuns) {
     component->gameObject_ = this;
+    component->transform_ = transform_;
     component->frameRuns_ = &frameRuns;
     Component& ref = *component;
     components_.push_back(std::move(component));
@@ -68,9 +70,6 @@ void GameObject::Attach(std::unique_ptr<Component> component, const Component::F
 
 // ---------------------------------------------------------------------------------------------
 
-Transform& Component::transform() const {
-    return gameObject_->transform();
-}
 std::string Component::name() const {
     return gameObject_ ? gameObject_->name() : std::string();
 }

@@ -1,56 +1,35 @@
 #include "engine/Object.h"
 
-#include <vector>
-
 namespace Tessel {
+
+// Constant-initialised (empty until the first object), so that it exists before any object and
+// outlives every one destroyed at exit.
+constinit std::vector<detail::ObjectSlot> detail::objectSlots;
+
 namespace {
-
-struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 1;
-};
-
-// Slots are reused; each reuse moves the generation on so that old handles stop resolving.
-struct Registry {
-    std::vector<Slot> slots{Slot{}};  // slot 0 is never handed out
-    std::vector<std::uint32_t> free;
-};
-
-Registry& Objects() {
-    static Registry registry;
-    return registry;
-}
-
+constinit std::vector<std::uint32_t> freeSlots;  // indices of slots whose object is gone
 }  // namespace
 
 Object::Object() {
-    Registry& r = Objects();
+    auto& slots = detail::objectSlots;
+    if (slots.empty()) slots.emplace_back();  // slot 0
     std::uint32_t index;
-    if (!r.free.empty()) {
-        index = r.free.back();
-        r.free.pop_back();
+    if (!freeSlots.empty()) {
+        index = freeSlots.back();
+        freeSlots.pop_back();
     } else {
-        index = static_cast<std::uint32_t>(r.slots.size());
-        r.slots.push_back({});
+        index = static_cast<std::uint32_t>(slots.size());
+        slots.emplace_back();
     }
-    r.slots[index].object = this;
-    handle_ = {index, r.slots[index].generation};
+    slots[index].object = this;
+    handle_ = {index, slots[index].generation};
 }
 
 Object::~Object() {
-    Registry& r = Objects();
-    Slot& slot = r.slots[handle_.index];
+    detail::ObjectSlot& slot = detail::objectSlots[handle_.index];
     slot.object = nullptr;
     ++slot.generation;
-    r.free.push_back(handle_.index);
-}
-
-Object* Object::Resolve(ObjectHandle handle) {
-    if (handle.generation == 0) return nullptr;
-    Registry& r = Objects();
-    if (handle.index >= r.slots.size()) return nullptr;
-    const Slot& slot = r.slots[handle.index];
-    return slot.generation == handle.generation ? slot.object : nullptr;
+    freeSlots.push_back(handle_.index);
 }
 
 }  // namespace Tessel

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace Tessel {
 
@@ -27,7 +28,8 @@ public:
     // True between Destroy() and the end of the frame that carries it out.
     bool IsDestroyPending() const { return destroyPending_; }
 
-    // Looks a handle up; null once the object is gone.
+    // Looks a handle up; null once the object is gone. Inline and constant time: a Ref is read
+    // wherever a component reaches another.
     static Object* Resolve(ObjectHandle handle);
 
 protected:
@@ -38,6 +40,22 @@ private:
     ObjectHandle handle_;
     bool destroyPending_ = false;
 };
+
+namespace detail {
+struct ObjectSlot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+// The slot of every object, by handle index; slot 0 is never handed out. A reused slot moves its
+// generation on, so that the handles of the object that had it stop resolving.
+extern std::vector<ObjectSlot> objectSlots;
+}  // namespace detail
+
+inline Object* Object::Resolve(ObjectHandle handle) {
+    if (handle.generation == 0 || handle.index >= detail::objectSlots.size()) return nullptr;
+    const detail::ObjectSlot& slot = detail::objectSlots[handle.index];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+}
 
 template <class T>
 class Ref {

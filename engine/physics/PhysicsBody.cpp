@@ -104,11 +104,13 @@ void PhysicsBody::Leave() {
     body_->clearForces();
 }
 
-void PhysicsBody::PullPoseFromTransform(bool onlyWhenMoved) {
+bool PhysicsBody::PullPoseFromTransform(bool onlyWhenMoved) {
     const Transform& transform = object_->transform();
     const Vector3 position = transform.position();
     const Quaternion rotation = transform.rotation();
-    if (onlyWhenMoved && position == writtenPosition_ && rotation == writtenRotation_) return;
+    transformHoldsWrittenPose_ =
+        Identical(position, writtenPosition_) && Identical(rotation, writtenRotation_);
+    if (onlyWhenMoved && position == writtenPosition_ && rotation == writtenRotation_) return false;
     btTransform pose(ToBullet(rotation), ToBullet(position));
     body_->setWorldTransform(pose);
     // A kinematic body's velocity comes from where it was before; others are teleported.
@@ -116,16 +118,30 @@ void PhysicsBody::PullPoseFromTransform(bool onlyWhenMoved) {
     if (kind_ == Kind::Dynamic) body_->activate(true);
     writtenPosition_ = position;
     writtenRotation_ = rotation;
+    transformHoldsWrittenPose_ = true;
+    return true;
 }
 
 void PhysicsBody::PushPoseToTransform() {
-    Transform& transform = object_->transform();
     const btTransform& pose = body_->getWorldTransform();
+    const Vector3 position = FromBullet(pose.getOrigin());
+    const Quaternion rotation = FromBullet(pose.getRotation());
+    // Neither the step nor code moved it since the last exchange (exactly, a creep below the
+    // tolerance of == included): writing the same pose again would only mark the object and its
+    // children as moved.
+    if (transformHoldsWrittenPose_ && Identical(position, writtenPosition_) &&
+        Identical(rotation, writtenRotation_))
+        return;
     // Compared with a tolerance later, so a parent's rounding does not read as a move by code.
-    writtenPosition_ = FromBullet(pose.getOrigin());
-    writtenRotation_ = FromBullet(pose.getRotation());
+    writtenPosition_ = position;
+    writtenRotation_ = rotation;
+    Transform& transform = object_->transform();
     transform.SetPosition(writtenPosition_);
     transform.SetRotation(writtenRotation_);
+}
+
+void PhysicsBody::NoteVelocityBeforeStep() {
+    velocityBeforeStep_ = FromBullet(body_->getLinearVelocity());
 }
 
 }  // namespace Tessel

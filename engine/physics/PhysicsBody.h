@@ -39,9 +39,13 @@ public:
     void Enter();  // into the running engine's world (added on first use), at its transform's pose
     void Leave();  // out of the world, at rest
 
-    // Called by the world around each step.
-    void PullPoseFromTransform(bool onlyWhenMoved);
+    // Called by the world around each step. Pull answers whether it moved the body; Push writes the
+    // transform only when the step moved the body (a body at rest or asleep leaves it untouched).
+    bool PullPoseFromTransform(bool onlyWhenMoved);
     void PushPoseToTransform();
+    // The linear velocity the world noted before its last step (for the closing speed of contacts).
+    Vector3 velocityBeforeStep() const { return velocityBeforeStep_; }
+    void NoteVelocityBeforeStep();
     int layer() const { return filteredLayer_; }
     void SetFilteredLayer(int layer) { filteredLayer_ = layer; }
 
@@ -57,6 +61,8 @@ private:
     int filteredLayer_ = 0;
     Vector3 writtenPosition_;  // the pose last exchanged with the transform
     Quaternion writtenRotation_;
+    bool transformHoldsWrittenPose_ = false;  // exactly, when last pulled
+    Vector3 velocityBeforeStep_;
 };
 
 }  // namespace Tessel

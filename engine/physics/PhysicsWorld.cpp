@@ -34,6 +34,8 @@ struct PhysicsWorld::Bullet {
 PhysicsWorld::PhysicsWorld() : bullet_(std::make_unique<Bullet>()) {
     layerMasks_.fill(0xFFFFFFFFu);
     bullet_->world.setGravity(ToBullet(gravity_));
+    // Bounds of sleeping and static bodies stay as they were; FixedStep refreshes a moved static one.
+    bullet_->world.setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -99,18 +101,21 @@ void PhysicsWorld::Refilter(PhysicsBody& body) {
 }
 
 void PhysicsWorld::FixedStep(float dt) {
-    for (PhysicsBody* body : std::vector<PhysicsBody*>(bodies_)) {
+    // A refilter moves the body to the end of bodies_: walk a copy, kept between steps.
+    stepBodies_.assign(bodies_.begin(), bodies_.end());
+    for (PhysicsBody* body : stepBodies_) {
         if (body->layer() != (body->gameObject().layer() & 31)) Refilter(*body);
-        body->PullPoseFromTransform(body->kind() != PhysicsBody::Kind::Kinematic);
+        // Bullet refreshes the bounds of awake bodies only; a static collider moved by code is not.
+        if (body->PullPoseFromTransform(body->kind() != PhysicsBody::Kind::Kinematic) &&
+            body->kind() == PhysicsBody::Kind::Static)
+            bullet_->world.updateSingleAabb(&body->body());
     }
-    std::map<const PhysicsBody*, Vector3> velocitiesBefore;
-    for (const PhysicsBody* body : bodies_)
-        velocitiesBefore[body] = FromBullet(body->body().getLinearVelocity());
+    for (PhysicsBody* body : bodies_) body->NoteVelocityBeforeStep();
     // One step of exactly dt: the engine already runs fixed steps.
     bullet_->world.stepSimulation(dt, 0);
     for (PhysicsBody* body : bodies_)
         if (body->kind() == PhysicsBody::Kind::Dynamic) body->PushPoseToTransform();
-    RaiseNewContacts(velocitiesBefore);
+    RaiseNewContacts();
 }
 
 namespace {
@@ -126,26 +131,27 @@ bool Touches(const btPersistentManifold& manifold) {
 
 }  // namespace
 
-void PhysicsWorld::RaiseNewContacts(const std::map<const PhysicsBody*, Vector3>& velocitiesBefore) {
-    struct Contact {
-        Ref<GameObject> a, b;
-        float relativeSpeed;
-    };
-    std::set<BodyPair> touching;
-    std::vector<Contact> started;
+void PhysicsWorld::RaiseNewContacts() {
+    // touching_ stays sorted for the lookups; the pairs of this step gather in the reused
+    // touchingNow_, in the order the manifolds come.
+    touchingNow_.clear();
+    started_.clear();
     btDispatcher& dispatcher = *bullet_->world.getDispatcher();
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
         const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
         const auto* a = static_cast<const PhysicsBody*>(manifold.getBody0()->getUserPointer());
         const auto* b = static_cast<const PhysicsBody*>(manifold.getBody1()->getUserPointer());
         const BodyPair pair = std::minmax(a, b);
-        const bool wasTouching = touching_.contains(pair);
+        const bool wasTouching = std::binary_search(touching_.begin(), touching_.end(), pair);
         if (manifold.getNumContacts() == 0 || (!wasTouching && !Touches(manifold))) continue;
-        if (!touching.insert(pair).second || wasTouching) continue;
-        const float speed = (velocitiesBefore.at(a) - velocitiesBefore.at(b)).Magnitude();
-        started.push_back({&a->gameObject(), &b->gameObject(), speed});
+        if (std::find(touchingNow_.begin(), touchingNow_.end(), pair) != touchingNow_.end()) continue;
+        touchingNow_.push_back(pair);
+        if (wasTouching) continue;
+        const float speed = (a->velocityBeforeStep() - b->velocityBeforeStep()).Magnitude();
+        started_.push_back({&a->gameObject(), &b->gameObject(), speed});
     }
-    touching_ = std::move(touching);
+    std::sort(touchingNow_.begin(), touchingNow_.end());
+    touching_.swap(touchingNow_);
 
     // Handlers may switch bodies off or on, so they run after the bookkeeping, on live objects only.
     const auto tell = [](const Ref<GameObject>& self, const Ref<GameObject>& other, float speed) {
@@ -154,7 +160,7 @@ void PhysicsWorld::RaiseNewContacts(const std::map<const PhysicsBody*, Vector3>&
             body->OnCollisionEnter.Raise(
                 {other.Get(), other->GetComponent<Collider>(), other->GetComponent<Rigidbody>(), speed});
     };
-    for (const Contact& contact : started) {
+    for (const Contact& contact : started_) {
         tell(contact.a, contact.b, contact.relativeSpeed);
         tell(contact.b, contact.a, contact.relativeSpeed);
     }

@@ -6,20 +6,25 @@
 // object active. Layers: an object's layer (0-31) collides with the layers the collision matrix
 // allows, all of them by default. After each step, every body that started touching another
 // hears of it through Rigidbody::OnCollisionEnter. Main thread only.
+//
+// Cost of a step: Bullet's step over the awake bodies (a sleeping body or a static collider is
+// neither simulated nor has its bounds refreshed), one read of each body's transform, and a write
+// only to the transforms of bodies the step moved. Once its buffers have grown to the level's
+// bodies and contacts, a step allocates nothing of its own.
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Math.h"
+#include "engine/Object.h"
 
 namespace Tessel {
 
+class GameObject;
 class PhysicsBody;
 
 class PhysicsWorld final : public EngineSystem {
@@ -55,14 +60,22 @@ public:
 private:
     struct Bullet;
     using BodyPair = std::pair<const PhysicsBody*, const PhysicsBody*>;  // lower address first
+    struct Contact {
+        Ref<GameObject> a, b;
+        float relativeSpeed;
+    };
     // Finds the pairs that started touching in the last step and tells their rigidbodies.
-    void RaiseNewContacts(const std::map<const PhysicsBody*, Vector3>& velocitiesBefore);
+    void RaiseNewContacts();
 
     std::unique_ptr<Bullet> bullet_;
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
     std::array<std::uint32_t, 32> layerMasks_;
     std::vector<PhysicsBody*> bodies_;
-    std::set<BodyPair> touching_;  // the pairs in contact after the last step
+    std::vector<BodyPair> touching_;  // the pairs in contact after the last step, sorted
+    // Reused by every step, so that a step allocates nothing once they have grown.
+    std::vector<PhysicsBody*> stepBodies_;
+    std::vector<BodyPair> touchingNow_;
+    std::vector<Contact> started_;
 };
 
 }  // namespace Tessel

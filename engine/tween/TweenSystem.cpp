@@ -19,10 +19,16 @@ Tween TweenSystem::Start(std::shared_ptr<detail::TweenState> state) {
 }
 
 void TweenSystem::Update() {
-    // Callbacks may start or kill tweens: walk a snapshot.
-    const auto running = tweens_;
-    for (const auto& tween : running)
-        tween->Advance(tween->unscaled ? Time::unscaledDeltaTime() : Time::deltaTime());
+    // Callbacks may start tweens (appended: they wait for the next frame) or kill them (marked
+    // inactive: the list is only pruned after the walk), so the walk by index sees each tween that
+    // was running when it began exactly once, without copying the list.
+    const std::size_t running = tweens_.size();
+    advancing_ = true;
+    for (std::size_t i = 0; i < running; ++i) {
+        detail::TweenState& tween = *tweens_[i];  // the list keeps it alive while it may grow
+        tween.Advance(tween.unscaled ? Time::unscaledDeltaTime() : Time::deltaTime());
+    }
+    advancing_ = false;
     std::erase_if(tweens_, [](const auto& tween) { return !tween->active; });
 }
 
@@ -35,7 +41,7 @@ int TweenSystem::Kill(const Object* target, bool complete) {
         tween->Kill(complete);
         ++killed;
     }
-    std::erase_if(tweens_, [](const auto& tween) { return !tween->active; });
+    if (!advancing_) std::erase_if(tweens_, [](const auto& tween) { return !tween->active; });
     return killed;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the tweens of the running engine, once per frame in Update. Tweens made inside a tween
-// callback start being advanced in the next frame.
+// callback start being advanced in the next frame. A frame costs one advance per running tween and
+// allocates nothing of its own.
 
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<detail::TweenState>> tweens_;
+    bool advancing_ = false;  // inside Update's walk of tweens_
 };
 
 }  // namespace Tessel

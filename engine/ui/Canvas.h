@@ -2,7 +2,8 @@
 // The root of a UI tree; its object needs a UIRect. An overlay canvas puts its object so that world
 // units are screen pixels; a camera canvas puts it `planeDistance` in front of its UI camera, filling
 // that camera's view. Either way its local units are UI units: screen pixels divided by
-// scaleFactor(). The canvas places its object when enabled and again each LateUpdate.
+// scaleFactor(). The canvas places its object when enabled and again each LateUpdate; a canvas whose
+// screen and camera stayed put leaves its transform (and so its UI tree's world poses) untouched.
 
 #include "engine/Component.h"
 #include "engine/Math.h"

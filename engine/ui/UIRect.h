@@ -26,7 +26,7 @@ public:
     Vector2 sizeDelta() const { return sizeDelta_; }
     void SetSizeDelta(Vector2 s) { sizeDelta_ = s; }
     Vector2 anchoredPosition() const;
-    void SetAnchoredPosition(Vector2 p);
+    void SetAnchoredPosition(Vector2 p);  // the same position again leaves the transform untouched
 
     // The size in its own units: the anchors' span of the parent's size plus sizeDelta.
     Vector2 size() const;

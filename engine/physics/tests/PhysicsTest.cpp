@@ -154,6 +154,17 @@ TEST_F(PhysicsTest, TransformMovedByCodeTeleportsTheBody) {
     EXPECT_NEAR(ball.transform().position().z, 2.0f, 1e-3f);
 }
 
+TEST_F(PhysicsTest, StaticColliderMovedByCodeCatchesABodyWhereItNowIs) {
+    GameObject& shelf = GameObject::Create("Shelf");
+    shelf.transform().SetPosition({10, 0, 0});
+    shelf.AddComponent<BoxCollider>(Vector3{4, 1, 4});
+    Rigidbody& ball = Ball({0, 3, 0});
+    engine.StepSeconds(0.1);
+    shelf.transform().SetPosition({0, 0, 0});
+    engine.StepSeconds(2.0);
+    EXPECT_NEAR(ball.transform().position().y, 1.0f, 0.05f) << "resting on the shelf's top";
+}
+
 TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndIgnoresForces) {
     Rigidbody& body = Ball({0, 2, 0});
     body.SetIsKinematic(true);

@@ -112,6 +112,26 @@ TEST_F(TweenTest, KillOnAnObjectStopsItsTweensWithoutCompletingUnlessAsked) {
     EXPECT_EQ(completions, 1);
 }
 
+TEST_F(TweenTest, CallbacksMayKillAndStartTweensWhileTheFrameAdvancesThem) {
+    // The first tween's callback kills the one after it and starts a new one, in the same frame.
+    int laterSteps = 0, startedSteps = 0;
+    Tween later;
+    Tween first = Tween::To([] { return 0.0f; }, [](float) {}, 1.0f, 1.0f);
+    first.OnUpdate([&] {
+        if (!later.IsActive()) return;
+        later.Kill();
+        Tween::To([] { return 0.0f; }, [&](float) { ++startedSteps; }, 1.0f, 1.0f);
+    });
+    later = Tween::To([] { return 0.0f; }, [&](float) { ++laterSteps; }, 1.0f, 1.0f);
+    engine.Step(kFrame);
+    EXPECT_EQ(laterSteps, 0) << "killed before its turn in the frame";
+    EXPECT_EQ(startedSteps, 0) << "a tween started in a callback waits for the next frame";
+    EXPECT_EQ(TweenSystem::Get().activeCount(), 2);
+    engine.Step(kFrame);
+    EXPECT_EQ(laterSteps, 0);
+    EXPECT_EQ(startedSteps, 1);
+}
+
 TEST_F(TweenTest, TweenOnADestroyedObjectStopsByItself) {
     bool completed = false;
     Tween tween = Tween::LocalMove(transform, {10, 0, 0}, 1.0f).OnComplete([&] { completed = true; });

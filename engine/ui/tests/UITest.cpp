@@ -137,6 +137,41 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param == CanvasRenderMode::ScreenSpaceOverlay ? "Overlay" : "CameraSpace");
     });
 
+TEST_F(UITest, ACanvasAndARectPlacedAgainLeaveTheTreeAloneUntilSomethingMoves) {
+    Canvas& overlay = MakeCanvas("Overlay");
+    overlay.SetReferenceResolution({540, 960});
+    Canvas& inCamera = MakeCanvas("InCamera");
+    GameObject& eye = GameObject::Create("UICamera");
+    inCamera.SetRenderMode(CanvasRenderMode::ScreenSpaceCamera);
+    inCamera.SetWorldCamera(&eye.AddComponent<Camera>());
+    GameObject& panel = GameObject::Create("Panel", &overlay.transform());
+    UIRect& panelRect = panel.AddComponent<UIRect>();
+    panelRect.SetAnchoredPosition({10, 20});
+    const Transform& overlayChild = panel.transform();
+    const Transform& cameraChild = GameObject::Create("Panel", &inCamera.transform()).transform();
+    engine.Step(0.02);
+    // Reading a world pose keeps it known, so that a rewrite of the canvas above would drop it.
+    const auto changesAfterAFrame = [&](const Transform& child) {
+        child.localToWorldMatrix();
+        const std::uint32_t before = child.worldPoseChanges();
+        engine.Step(0.02);
+        return child.worldPoseChanges() - before;
+    };
+    EXPECT_EQ(changesAfterAFrame(overlayChild), 0u);
+    EXPECT_EQ(changesAfterAFrame(cameraChild), 0u);
+    const std::uint32_t placed = overlayChild.worldPoseChanges();
+    panelRect.SetAnchoredPosition({10, 20});  // again, as code that follows something on screen does
+    EXPECT_EQ(overlayChild.worldPoseChanges(), placed);
+
+    eye.transform().SetPosition({0, 0, -40});
+    EXPECT_EQ(changesAfterAFrame(cameraChild), 1u);
+    EXPECT_EQ(inCamera.transform().position(), (Vector3{0, 0, -40 + inCamera.planeDistance()}));
+    Screen::SetResolution(540, 960);
+    EXPECT_EQ(changesAfterAFrame(overlayChild), 1u);
+    EXPECT_EQ(overlay.transform().localScale(), Vector3::One());
+    EXPECT_EQ(overlay.transform().position(), (Vector3{270, 480, 0}));
+}
+
 // The scale a 1080 x 1920 reference layout gets on screens of other shapes.
 TEST_F(UITest, ACanvasScalesByWidthHeightOrTheSmallerOfTheTwo) {
     struct Case {
