@@ -108,8 +108,7 @@ bool PhysicsBody::PullPoseFromTransform(bool onlyWhenMoved) {
     const Transform& transform = object_->transform();
     const Vector3 position = transform.position();
     const Quaternion rotation = transform.rotation();
-    transformHoldsWrittenPose_ =
-        Identical(position, writtenPosition_) && Identical(rotation, writtenRotation_);
+    transformHoldsWrittenPose_ = SameBits(position, writtenPosition_) && SameBits(rotation, writtenRotation_);
     if (onlyWhenMoved && position == writtenPosition_ && rotation == writtenRotation_) return false;
     btTransform pose(ToBullet(rotation), ToBullet(position));
     body_->setWorldTransform(pose);
@@ -129,8 +128,8 @@ void PhysicsBody::PushPoseToTransform() {
     // Neither the step nor code moved it since the last exchange (exactly, a creep below the
     // tolerance of == included): writing the same pose again would only mark the object and its
     // children as moved.
-    if (transformHoldsWrittenPose_ && Identical(position, writtenPosition_) &&
-        Identical(rotation, writtenRotation_))
+    if (transformHoldsWrittenPose_ && SameBits(position, writtenPosition_) &&
+        SameBits(rotation, writtenRotation_))
         return;
     // Compared with a tolerance later, so a parent's rounding does not read as a move by code.
     writtenPosition_ = position;
