@@ -18,6 +18,7 @@
 #include "engine/Engine.h"
 #include "engine/KeyValueStore.h"
 #include "engine/QuitOnSignal.h"
+#include "engine/video/VideoPlayer.h"
 #include "platform/DeviceProfile.h"
 #include "sdk/analytics/AnalyticsServer.h"
 
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
         if (!headless) App::DrawAdsInWindow(context, adStandIns);
         App::SetUpGame(context, gameOptions);
 
+        // The level's billboard opens its first video within the first frames: the decoders load
+        // meanwhile, beside the scene's building and those frames. Not earlier: while the loader
+        // maps them, no thread can start, and the set-up above starts the server's and the HTTP
+        // client's.
+        Tessel::VideoPlayer::LoadDecodersAhead();
         if (engine.SceneCount() == 0) engine.AddScene("Empty", [](Tessel::Scene&) {});
         engine.LoadScene(0);
 
