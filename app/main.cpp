@@ -18,6 +18,7 @@
 #include "engine/Engine.h"
 #include "engine/KeyValueStore.h"
 #include "engine/QuitOnSignal.h"
+#include "engine/video/VideoPlayer.h"
 #include "platform/DeviceProfile.h"
 #include "sdk/analytics/AnalyticsServer.h"
 
@@ -86,6 +87,12 @@ int main(int argc, char** argv) {
         ZK::AnalyticsServer::SetBaseUrl(context.serverUrl);
         const App::AdStandIns adStandIns = App::RegisterPlatformStandIns(context);
         auto framework = App::SetUpFramework(context);
+        // The level's billboard opens its first video within the first frames: the decoders load
+        // meanwhile, beside the rest of the set-up, the scene's building and those frames. While the
+        // loader maps them no thread can start and no thread-local object be made, so they load once
+        // the start-up's threads run (the backend's, and the HTTP client's, which the framework's
+        // first download started) and the framework has logged.
+        Tessel::VideoPlayer::LoadDecodersAhead();
         App::SetUpSdk(context);
         const auto ads = App::SetUpAds(context);
         const auto finishRendering = App::SetUpRendering(context, renderOptions);

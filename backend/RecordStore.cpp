@@ -35,14 +35,22 @@ RecordStore::RecordStore(const std::filesystem::path& folder) {
         sqlite3_close(db_);
         throw std::runtime_error("backend record store " + file + " could not be opened: " + why);
     }
+    // The log stays when the store closes: the next one reads on from it, and the checkpoint that
+    // moves it into the file (syncing both) happens once it has grown, in some later Add, instead of
+    // at every close.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     char* error = nullptr;
     if (sqlite3_exec(db_,
-                     // A commit is complete once written to the log (kept across a process kill);
-                     // only power loss could drop the last ones, never the file. No sync a commit.
-                     "PRAGMA synchronous=NORMAL;"
+                     // A new file is made without waiting for the disk (switching it to WAL and
+                     // creating the table would sync it, its journal, the log and the folder): it holds
+                     // no record yet that power loss could take.
+                     "PRAGMA synchronous=OFF;"
                      "PRAGMA journal_mode=WAL;"
                      "CREATE TABLE IF NOT EXISTS records (id INTEGER PRIMARY KEY, collection TEXT NOT NULL,"
-                     " text TEXT NOT NULL, received_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);",
+                     " text TEXT NOT NULL, received_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);"
+                     // From here a commit is complete once written to the log (kept across a process
+                     // kill); only power loss could drop the last ones, never the file. No sync a commit.
+                     "PRAGMA synchronous=NORMAL;",
                      nullptr, nullptr, &error) != SQLITE_OK) {
         std::string why = error ? error : "unknown error";
         sqlite3_free(error);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <limits>
 #include <stdexcept>
 
@@ -22,6 +23,69 @@ bool SameLetters(const std::string& a, const std::string& b) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
     });
 }
+
+// Serves each connection on a thread of its own. It starts with as many threads as a game keeps
+// connections open (kStartThreads), so that the game's connections need no thread started while it
+// runs (a thread cannot start while the dynamic loader maps a library, such as the video decoders
+// the game loads meanwhile), and starts more when no idle one is left, up to as many as httplib's
+// own pool would start at once (beyond them connections wait for a thread, as they would there).
+class ConnectionThreads final : public httplib::TaskQueue {
+public:
+    ConnectionThreads() {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < kStartThreads; ++i) StartThread();
+    }
+
+    void enqueue(std::function<void()> connection) override {
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(std::move(connection));
+        if (idle_ < waiting_.size() && threads_.size() < kMaxThreads) StartThread();
+        wake_.notify_one();
+    }
+
+    // Serves the connections still waiting, then joins the threads. Called once, by the listener.
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+
+private:
+    static constexpr std::size_t kStartThreads = 4;
+    static inline const std::size_t kMaxThreads =
+        std::max<std::size_t>(kStartThreads, CPPHTTPLIB_THREAD_POOL_COUNT);
+
+    // With the lock held.
+    void StartThread() {
+        ++idle_;
+        threads_.emplace_back([this] { Serve(); });
+    }
+
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !waiting_.empty() || stopping_; });
+            if (waiting_.empty()) return;
+            --idle_;
+            auto connection = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            connection();
+            lock.lock();
+            ++idle_;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> waiting_;
+    std::size_t idle_ = 0;  // threads not serving a connection
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
 
 }  // namespace
 
@@ -65,6 +129,7 @@ void Server::Start() {
     std::lock_guard running(mutex_);
     if (!stopped_) return;
     http_ = std::make_unique<httplib::Server>();
+    http_->new_task_queue = [] { return new ConnectionThreads; };
     // Keep connections open as long as clients like: the game reuses one for every request.
     http_->set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
     http_->set_keep_alive_timeout(30);

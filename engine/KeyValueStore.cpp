@@ -120,9 +120,17 @@ void CreateTablesIfEmpty(sqlite3* db, const fs::path& file) {
 // across a process kill, and a kill in the middle of a commit leaves that commit out whole. Only
 // power loss could drop the last commits, and even then the file stays readable.
 void SetJournalMode(sqlite3* db, const fs::path& file) {
-    // NORMAL first: switching a new file to WAL then syncs as few times as it safely can.
     Exec(db, "PRAGMA synchronous = NORMAL", file);
     Exec(db, "PRAGMA journal_mode = WAL", file);
+}
+
+// A new file holds no saved value that power loss could take: it is switched to WAL and given its
+// table without waiting for the disk (that would sync the file, its journal, its log and the folder:
+// tens of milliseconds on a busy disk). SetJournalMode then rules every commit.
+void CreateStore(sqlite3* db, const fs::path& file) {
+    Exec(db, "PRAGMA synchronous = OFF", file);
+    Exec(db, "PRAGMA journal_mode = WAL", file);
+    CreateTablesIfEmpty(db, file);
 }
 
 std::string_view ColumnText(sqlite3_stmt* row, int column) {
@@ -283,8 +291,7 @@ KeyValueStore::KeyValueStore(std::filesystem::path filePath) : filePath_(std::mo
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     int version = StoreVersion(db, filePath_);
     if (version == 0) {
-        SetJournalMode(db, filePath_);
-        CreateTablesIfEmpty(db, filePath_);
+        CreateStore(db, filePath_);
         version = StoreVersion(db, filePath_);
     }
     if (version > kSchemaVersion) {

@@ -23,6 +23,8 @@ namespace Tessel {
 // Durability: a value whose Save() returned true survives the process being killed at any later
 // moment, and a kill never leaves the file unreadable. Writes not yet saved are lost on a kill.
 // Power loss may lose the last saves (never the file): the store trades that for cheap commits.
+// Creating a new file does not wait for the disk (it holds no saved value yet); closing the store
+// does, as it moves its log into the file.
 //
 // Sharing: another process may use the same file. A write waits for the other's transaction up to
 // kBusyTimeoutMs; a Save that still finds the file busy fails and keeps its changes.

@@ -4,6 +4,9 @@
 #include <httplib.h>
 
 #include <fstream>
+#include <memory>
+#include <set>
+#include <vector>
 
 #include "backend/Server.h"
 #include "backend/StaticFiles.h"
@@ -66,6 +69,24 @@ TEST_F(ServerTest, RoutesAnswerAndEveryRequestIsLogged) {
 
     server().ClearRequestLog();
     EXPECT_TRUE(server().RequestLog().empty());
+}
+
+// Each open connection holds a server thread until it closes: clients that keep more connections
+// open than the server started threads with are each answered at once, not after another's
+// connection ends.
+TEST_F(ServerTest, AnswersEveryConnectionKeptOpenAtOnce) {
+    std::vector<std::unique_ptr<httplib::Client>> clients;
+    for (int i = 0; i < 12; ++i) {
+        auto& client = *clients.emplace_back(std::make_unique<httplib::Client>("127.0.0.1", server().Port()));
+        client.set_keep_alive(true);
+        client.set_read_timeout(std::chrono::seconds(5));
+        auto health = client.Get("/health");
+        ASSERT_TRUE(health) << "connection " << i + 1 << " was not answered";
+        EXPECT_EQ(health->status, 200);
+    }
+    std::set<int> ports;
+    for (const auto& entry : server().RequestLog()) ports.insert(entry.remotePort);
+    EXPECT_EQ(ports.size(), 12u);  // twelve connections, all still open
 }
 
 TEST_F(ServerTest, AHandlerThatThrowsAnswers500NamingTheError) {

@@ -5,7 +5,8 @@
 //
 // The decoders live in a library of their own, loaded at the first Open (about 40 ms: the codec
 // libraries behind it bring some seventy more shared libraries), so that a process that plays no
-// video never pays for them.
+// video never pays for them. A process that will play video soon starts the load on a thread of its
+// own with LoadLibraryAhead, and the first Open then waits only for what is left of it.
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,10 @@ public:
     // Throws std::runtime_error with a message naming the path and the cause (missing, unreadable,
     // no video stream, no decoder for it, or the decoding library that cannot be loaded).
     static std::unique_ptr<VideoDecoder> Open(const std::string& path);
+    // Starts loading the decoding library on a thread of its own and returns at once; a second call,
+    // or one after an Open, does nothing. Should no thread start, the first Open loads it instead.
+    // The process waits for a load in progress when it exits.
+    static void LoadLibraryAhead();
 
     virtual ~VideoDecoder() = default;
 

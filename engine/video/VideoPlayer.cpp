@@ -97,6 +97,10 @@ std::unordered_map<std::string, std::shared_ptr<const detail::KnownVideo>>& Know
 
 }  // namespace
 
+void VideoPlayer::LoadDecodersAhead() {
+    detail::VideoDecoder::LoadLibraryAhead();
+}
+
 VideoPlayer::VideoPlayer() = default;
 VideoPlayer::~VideoPlayer() {
     Close();

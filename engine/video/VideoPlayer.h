@@ -49,6 +49,11 @@ public:
     VideoPlayer();
     ~VideoPlayer() override;
 
+    // Starts loading the video decoders on a thread of their own and returns at once, for a process
+    // that will play video soon: its first video then opens without waiting the tens of milliseconds
+    // the decoders take to load (without this call, the first video to open loads them). Any thread.
+    static void LoadDecodersAhead();
+
     // The file to play: a local path, or a "file://" address of one. Setting it closes the current
     // video, opens the new one, shows its first frame and, with playOnSet() (the default), starts
     // playback at once. An empty path just closes the current video.

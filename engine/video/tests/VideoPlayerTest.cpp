@@ -75,6 +75,19 @@ TEST_F(VideoPlayerTest, OpeningShowsTheFirstFrameAndDescribesTheVideo) {
     EXPECT_EQ(FrameShown(*player.targetTexture()), 0);
 }
 
+// Decoders loaded ahead, on their own thread, play the first video as those its opening loads; asking
+// again, before or after, changes nothing.
+TEST_F(VideoPlayerTest, DecodersLoadedAheadPlayTheFirstVideo) {
+    VideoPlayer::LoadDecodersAhead();
+    VideoPlayer::LoadDecodersAhead();
+    player.SetUrl(video.string());
+    ASSERT_TRUE(player.isPrepared()) << (errors.empty() ? "" : errors[0]);
+    VideoPlayer::LoadDecodersAhead();
+    Play(0.25);
+    EXPECT_EQ(player.frame(), 2);
+    EXPECT_EQ(FrameShown(*player.targetTexture()), 2);
+}
+
 TEST_F(VideoPlayerTest, FramesFollowTheEngineClockEvenAtTimeScaleZero) {
     Time::SetTimeScale(0);  // a paused game does not stop a video
     player.SetUrl("file://" + video.string());
